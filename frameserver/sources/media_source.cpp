@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/audio_span.h"
 #include "frameserver/sources/ffms_call.h"
 #include "frameserver/sources/media_index.h"
@@ -25,15 +26,6 @@ int FirstTrack(FFMS_Index* index, FFMS_TrackType type) {
     if (FFMS_GetTrackType(track) == type && FFMS_GetNumFrames(track) > 0) return i;
   }
   return -1;
-}
-
-int SampleTypeOf(int ffms_format) {
-  switch (ffms_format) {
-    case FFMS_FMT_U8: return kSampleInt8;
-    case FFMS_FMT_S16: return kSampleInt16;
-    case FFMS_FMT_S32: return kSampleInt32;  // 24-bit PCM arrives left-justified in 32 bits
-    default: return kSampleFloat;            // float, and double converted to it
-  }
 }
 
 class MediaSource final : public IClip {
@@ -97,7 +89,7 @@ class MediaSource final : public IClip {
       audio_first_ = std::clamp<int64_t>(props.NumSamples - unshifted, 0, props.NumSamples);
     }
     vi_.audio_samples_per_second = props.SampleRate;
-    vi_.sample_type = SampleTypeOf(props.SampleFormat);
+    vi_.sample_type = SampleFormatOfFfms(props.SampleFormat).layout.code;
     vi_.nchannels = props.Channels;
     vi_.num_audio_samples = props.NumSamples;
     read_failure_ = "cannot decode the audio of '" + path_ + "'";

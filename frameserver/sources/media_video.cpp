@@ -1,28 +1,13 @@
 #include "frameserver/sources/media_video.h"
 
+#include "frameserver/formats/pixel_formats.h"
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
 namespace frameserve {
 namespace {
-
-int OutputFormatFor(int pixel_type) {
-  switch (pixel_type) {
-    case kPixelTypeYUY2: return FFMS_GetPixFmt("yuyv422");
-    case kPixelTypeRGB32: return FFMS_GetPixFmt("bgra");  // B G R A bytes, top row first
-    default: return FFMS_GetPixFmt("yuv420p");            // YV12 and I420 differ only in plane order
-  }
-}
-
-const char* PixelTypeName(int pixel_type) {
-  switch (pixel_type) {
-    case kPixelTypeYUY2: return "YUY2";
-    case kPixelTypeRGB32: return "RGB32";
-    case kPixelTypeI420: return "I420";
-    default: return "YV12";
-  }
-}
 
 int DefaultPixelType(int source_format) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source_format));
@@ -43,8 +28,9 @@ MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, in
   width_ = first.EncodedWidth;
   height_ = first.EncodedHeight;
   pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(first.EncodedPixelFormat);
-  output_format_ = OutputFormatFor(pixel_type_);
-  convert_failure_ = "cannot convert the video of '" + path + "' to " + PixelTypeName(pixel_type_);
+  const PixelFormat& format = PixelFormatOf(pixel_type_);
+  output_format_ = format.decoded;
+  convert_failure_ = "cannot convert the video of '" + path + "' to " + std::string(format.name);
   // FFMS2 converts only when it must: a source already in the output format is copied unchanged.
   const int formats[] = {output_format_, -1};
   CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {

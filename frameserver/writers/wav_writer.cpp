@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/sample_formats.h"
 #include "frameserver/writers/render.h"
 #include "frameserver/writers/sinks.h"
 #include "frameserver/writers/wav_writer.h"
@@ -16,8 +17,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "samples are written as the clip holds them");
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The GUID tail shared by the KSDATAFORMAT_SUBTYPE_* GUIDs; the subtype's first two bytes are its format.
 constexpr std::array<uint8_t, 14> kSubtypeTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -50,7 +49,7 @@ uint32_t ChannelMask(int channels) { return channels == 1 ? 0x4 : channels == 2 
 std::vector<uint8_t> WavHeader(const VideoInfo& vi, uint64_t data_bytes) {
   const int width = SampleWidth(vi.sample_type);
   const bool extensible = NeedsExtensible(vi);
-  const uint16_t format = vi.sample_type == kSampleFloat ? kFormatFloat : kFormatPcm;
+  const uint16_t format = SampleFormatOf(vi.sample_type).wav_format;
   const uint32_t fmt_size = extensible ? 40 : 16;
   const uint64_t riff_size = 4 + (8 + fmt_size) + 8 + data_bytes + (data_bytes & 1);
   if (riff_size > UINT32_MAX)

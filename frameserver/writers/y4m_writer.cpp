@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/pixel_formats.h"
 #include "frameserver/writers/frame_planes.h"
 #include "frameserver/writers/sinks.h"
 
 namespace frameserve {
 namespace {
 
-std::string Header(const VideoInfo& vi) {
-  const char* colourspace = vi.IsYUY2() ? "422" : "420jpeg";
+std::string Header(const VideoInfo& vi, const char* colourspace) {
   return "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
          std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " Ip A1:1 C" +
          colourspace + "\n";
@@ -20,9 +20,9 @@ class Y4mSink final : public Sink {
  public:
   Y4mSink(const VideoInfo& vi, OutputFile& out) : out_(out), planes_(vi), sizes_(StoredPlaneSizes(vi)) {
     // Y4M carries YUV only; a conversion here would hide a lossy step the user did not ask for.
-    if (!vi.IsPlanar() && !vi.IsYUY2())
-      throw Error("Y4M holds YUV video only: render an RGB32 clip to .mkv or .png");
-    const std::string header = Header(vi);
+    const char* colourspace = PixelFormatOf(vi.pixel_type).y4m_colourspace;
+    if (!colourspace) throw Error("Y4M holds YUV video only: render an RGB32 clip to .mkv or .png");
+    const std::string header = Header(vi, colourspace);
     out_.Write(header.data(), header.size());
   }
 
