@@ -1,11 +1,14 @@
 #include "frameserver/cli/progress.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace frameserve {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(200);
+
+std::atomic<bool> line_shown{false};  // read by the interrupt's thread
 
 std::string HoursMinutesSeconds(double seconds) {
   const auto s = static_cast<long long>(std::llround(seconds));
@@ -15,6 +18,8 @@ std::string HoursMinutesSeconds(double seconds) {
 }
 
 }  // namespace
+
+bool ProgressLineShown() { return line_shown; }
 
 std::string FormatProgress(int done, int total, double elapsed_seconds) {
   const int percent = total > 0 ? static_cast<int>(int64_t{done} * 100 / total) : 100;
@@ -38,10 +43,13 @@ void ProgressLine::Update(int done, int total) {
   std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(blank), "");
   std::fflush(out_);
   shown_length_ = line.size();
+  line_shown = true;
 }
 
 ProgressLine::~ProgressLine() {
-  if (shown_length_ > 0) std::fputc('\n', out_);
+  if (shown_length_ == 0) return;
+  std::fputc('\n', out_);
+  line_shown = false;
 }
 
 }  // namespace frameserve
