@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "host/formats.h"
-#include "host/plugin_interface.h"
+#include "host/video_info.h"
 
 // rate x denominator x frames / numerator, truncated toward zero. With a frame number in place of a
 // count this is the first sample of that frame (negative before frame 0). Split into whole samples per
