@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "cacheaudio/cacheaudio.h"
+#include "host/formats.h"
 
 void CacheAudio::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
   // A clip without channels has no bytes to write (and a caller may pass no buffer for none).
@@ -75,7 +76,5 @@ const AudioBlock& CacheAudio::FetchBlock(int64_t position, IScriptEnvironment* e
 }
 
 void CacheAudio::WriteSilence(uint8_t* out, int64_t samples) const {
-  // 8-bit samples are unsigned: silence is their midpoint, not 0.
-  const int silence = vi.sample_type == kSampleInt8 ? 0x80 : 0;
-  std::memset(out, silence, static_cast<size_t>(samples * sample_bytes));
+  std::memset(out, SilenceByte(vi.sample_type), static_cast<size_t>(samples * sample_bytes));
 }

@@ -1,21 +1,10 @@
-// Audio arithmetic both filters share: sample widths and the samples a span of frames covers.
+// Audio arithmetic both filters share: the samples a span of frames covers.
 #pragma once
 
 #include <cstdint>
 
-#include "host/plugin_interface.h"
-
-// Bytes of one channel sample; 0 for a sample type this interface does not know.
-constexpr int SampleWidth(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return 1;
-    case kSampleInt16: return 2;
-    case kSampleInt24: return 3;
-    case kSampleInt32: return 4;
-    case kSampleFloat: return 4;
-    default: return 0;
-  }
-}
+#include "host/formats.h"
+#include "host/video_info.h"
 
 // rate x denominator x frames / numerator, truncated toward zero. With a frame number in place of a
 // count this is the first sample of that frame (negative before frame 0). Split into whole samples per

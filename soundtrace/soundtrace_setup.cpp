@@ -29,8 +29,8 @@ const FunctionRow kSoundTraceRow = {kName, "c[frames]i[top]i[height]i[fill]b[cha
 SoundTrace::SoundTrace(PClip child, int frames_arg, int top_arg, int height_arg, bool fill_arg,
                        int channel_arg, IScriptEnvironment* env)
     : GenericVideoFilter(std::move(child)) {
-  if (!vi.IsYUY2() && !vi.Is(kPixelTypeYV12) && !vi.Is(kPixelTypeI420))
-    env->ThrowError("%s : YUY2, YV12 only", kName);
+  const PixelLayout* pixels = FindPixelLayout(vi.pixel_type);
+  if (!pixels || !pixels->yuv) env->ThrowError("%s : YUY2, YV12 only", kName);
   if (!vi.HasAudio()) env->ThrowError("%s : clip has no audio", kName);
   // The window's length divides by the frame rate's numerator, and the buffer is sized by the sample
   // width: refuse clips that would make either meaningless.

@@ -18,10 +18,14 @@ uint8_t Level16(int16_t v) { return static_cast<uint8_t>(std::min((v + 32896) >>
 
 int16_t Int16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-uint8_t LevelOf8(const uint8_t* e) { return e[0]; }
-uint8_t LevelOf16(const uint8_t* e) { return Level16(Int16At(e)); }
-uint8_t LevelOf24(const uint8_t* e) { return Level16(Int16At(e + 1)); }  // its top 16 bits
-uint8_t LevelOf32(const uint8_t* e) { return Level16(Int16At(e + 2)); }
+// Unsigned 8-bit samples are levels already; wider integers give their top 16 bits.
+template <int Bytes>
+uint8_t LevelOfInt(const uint8_t* e) {
+  if constexpr (Bytes == 1)
+    return e[0];
+  else
+    return Level16(Int16At(e + Bytes - 2));
+}
 uint8_t LevelOfFloat(const uint8_t* e) {
   float f;
   std::memcpy(&f, e, sizeof f);
@@ -55,14 +59,11 @@ void PlotDots(const LumaPanel& panel, const uint8_t* window, int32_t samples, in
 }  // namespace
 
 SoundTrace::PlotFunction SoundTrace::PlotFor(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return PlotDots<LevelOf8>;
-    case kSampleInt16: return PlotDots<LevelOf16>;
-    case kSampleInt24: return PlotDots<LevelOf24>;
-    case kSampleInt32: return PlotDots<LevelOf32>;
-    case kSampleFloat: return PlotDots<LevelOfFloat>;
-    default: return nullptr;
-  }
+  static constexpr PlotFunction kIntegers[] = {PlotDots<LevelOfInt<1>>, PlotDots<LevelOfInt<2>>,
+                                               PlotDots<LevelOfInt<3>>, PlotDots<LevelOfInt<4>>};
+  const SampleLayout* layout = FindSampleLayout(sample_type);
+  if (!layout) return nullptr;
+  return layout->floating ? PlotDots<LevelOfFloat> : kIntegers[layout->width - 1];
 }
 
 void SoundTrace::FetchWindow(int n, IScriptEnvironment* env) {

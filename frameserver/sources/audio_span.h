@@ -14,9 +14,8 @@ namespace frameserve {
 // Bytes of one sample of all channels.
 inline int64_t SampleBytes(const VideoInfo& vi) { return int64_t{SampleWidth(vi.sample_type)} * vi.nchannels; }
 
-// Writes count samples of silence: 0x80 for unsigned 8-bit, zero bytes for every other type.
 inline void WriteSilence(uint8_t* out, int64_t count, const VideoInfo& vi) {
-  if (count > 0) std::memset(out, vi.sample_type == kSampleInt8 ? 0x80 : 0, static_cast<size_t>(count * SampleBytes(vi)));
+  if (count > 0) std::memset(out, SilenceByte(vi.sample_type), static_cast<size_t>(count * SampleBytes(vi)));
 }
 
 // The samples of the request [start, start + count) that lie in the stream's [first, end).

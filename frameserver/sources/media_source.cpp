@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frameserver/env/script_environment.h"
+#include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/audio_span.h"
 #include "frameserver/sources/ffms_call.h"
 #include "frameserver/sources/media_index.h"
@@ -50,16 +51,6 @@ int ChooseTrack(FFMS_Index* index, FFMS_TrackType type, std::optional<int> wante
                     "' has " + (count == 0 ? "no " + kind + " track" :
                                std::to_string(count) + " " + kind + " track" + (count == 1 ? "" : "s") +
                                " (0 to " + std::to_string(count - 1) + ")"));
-}
-
-int SampleTypeOf(const FFMS_AudioProperties& props, int bits) {
-  switch (props.SampleFormat) {
-    case FFMS_FMT_U8: return kSampleInt8;
-    case FFMS_FMT_S16: return kSampleInt16;
-    // 24-bit PCM arrives left-justified in 32 bits; it is served in its own 3 bytes again.
-    case FFMS_FMT_S32: return bits == 24 ? kSampleInt24 : kSampleInt32;
-    default: return kSampleFloat;  // float, and double converted to it
-  }
 }
 
 class MediaSource final : public IClip {
@@ -129,7 +120,7 @@ class MediaSource final : public IClip {
                [&](FFMS_ErrorInfo* e) { return FFMS_SetOutputFormatA(audio_.get(), options.get(), e); });
     }
     vi_.audio_samples_per_second = props.SampleRate;
-    vi_.sample_type = SampleTypeOf(props, bits);
+    vi_.sample_type = SampleFormatOfFfms(props.SampleFormat, bits).layout.code;
     vi_.nchannels = props.Channels;
     audio_samples_ = props.NumSamples;
   }

@@ -7,32 +7,14 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "frameserver/formats/pixel_formats.h"
 #include "frameserver/sources/turned_copy.h"
 
 namespace frameserve {
 namespace {
 
-// How each pixel type is made from what FFMS2 decodes. YUY2 comes from planar 4:2:2 that we pack
-// ourselves: FFMS2's own packed output writes past its buffer at many widths.
-struct DecodedLayout {
-  int pixel_type;
-  const char* name;
-  const char* decoded;  // FFmpeg's name of the format asked of FFMS2
-  int chroma_sub_x, chroma_sub_y;
-  int sample_bytes;
-};
-constexpr DecodedLayout kLayouts[] = {
-    {kPixelTypeYV12, "YV12", "yuv420p", 2, 2, 1},
-    {kPixelTypeI420, "I420", "yuv420p", 2, 2, 1},  // the same planes; only the host's buffer order differs
-    {kPixelTypeYUY2, "YUY2", "yuv422p", 2, 1, 1},
-    {kPixelTypeRGB32, "RGB32", "bgra", 1, 1, 4},   // B G R A bytes, top row first
-};
-
-const DecodedLayout& LayoutOf(int pixel_type) {
-  for (const DecodedLayout& layout : kLayouts)
-    if (layout.pixel_type == pixel_type) return layout;
-  return kLayouts[0];
-}
+// Bytes of one sample of the decoded planes: planar YUV has one per sample, BGRA four per pixel.
+int DecodedSampleBytes(const PixelLayout& layout) { return layout.yuv ? 1 : layout.bytes_per_pixel; }
 
 int DefaultPixelType(int source_format) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source_format));
@@ -53,22 +35,25 @@ std::vector<double> FrameTimes(FFMS_VideoSource* source, int frames) {
   return times;
 }
 
-// The host frame's planes as grids of the decoded layout's samples.
-std::vector<SampleGrid<uint8_t>> HostGrids(const PVideoFrame& frame, const VideoInfo& vi, const DecodedLayout& layout) {
-  if (vi.IsPlanar()) {
+// The host frame's planes as grids of the decoded planes' samples.
+std::vector<SampleGrid<uint8_t>> HostGrids(const PVideoFrame& frame, const VideoInfo& vi, const PixelLayout& layout) {
+  const int sub_x = 1 << layout.chroma_shift_x, sub_y = 1 << layout.chroma_shift_y;
+  if (layout.planar) {
     std::vector<SampleGrid<uint8_t>> grids;
     for (const int plane : {kPlaneY, kPlaneU, kPlaneV}) {
       const bool chroma = plane != kPlaneY;
       grids.push_back({frame->GetWritePtr(plane), frame->GetPitch(plane), 1, frame->GetRowSize(plane),
-                       frame->GetHeight(plane), chroma ? layout.chroma_sub_x : 1, chroma ? layout.chroma_sub_y : 1});
+                       frame->GetHeight(plane), chroma ? sub_x : 1, chroma ? sub_y : 1});
     }
     return grids;
   }
   uint8_t* base = frame->GetWritePtr();
   const int pitch = frame->GetPitch(), w = vi.width, h = vi.height;
-  if (vi.IsYUY2())  // Y0 U0 Y1 V0 | Y2 U1 Y3 V1: an odd width's last pixel has a U but no V
-    return {{base, pitch, 2, w, h}, {base + 1, pitch, 4, (w + 1) / 2, h, 2, 1}, {base + 3, pitch, 4, w / 2, h, 2, 1}};
-  return {{base, pitch, 4, w, h}};
+  if (layout.yuv)  // Y0 U0 Y1 V0 | Y2 U1 Y3 V1: an odd width's last pixel has a U but no V
+    return {{base, pitch, 2, w, h},
+            {base + 1, pitch, 4, (w + 1) / 2, h, sub_x, sub_y},
+            {base + 3, pitch, 4, w / 2, h, sub_x, sub_y}};
+  return {{base, pitch, layout.bytes_per_pixel, w, h}};
 }
 
 }  // namespace
@@ -86,9 +71,9 @@ MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, in
   if (!facts_.matrix_tagged)  // the usual convention for untagged video
     facts_.matrix = height_ >= 720 ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
   pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(first.EncodedPixelFormat);
-  const DecodedLayout& layout = LayoutOf(pixel_type_);
-  decoded_format_ = FFMS_GetPixFmt(layout.decoded);
-  convert_failure_ = "cannot convert the video of '" + path + "' to " + layout.name;
+  const PixelFormat& format = PixelFormatOf(pixel_type_);
+  decoded_format_ = format.decoded;
+  convert_failure_ = "cannot convert the video of '" + path + "' to " + std::string(format.name);
   // FFMS2 converts only when it must: a source already in the decoded format is copied unchanged.
   const int formats[] = {decoded_format_, -1};
   CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
@@ -132,15 +117,16 @@ const FFMS_Frame& MediaVideo::DecodeConverted(int n) {
 
 PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, IScriptEnvironment* env) {
   const FFMS_Frame& decoded = DecodeConverted(timeline_.SourceFrame(n));
-  const DecodedLayout& layout = LayoutOf(pixel_type_);
+  const PixelLayout& layout = PixelFormatOf(pixel_type_).layout;
+  const int bytes = DecodedSampleBytes(layout);
   PVideoFrame frame = env->NewVideoFrame(vi);
   const std::vector<SampleGrid<uint8_t>> grids = HostGrids(frame, vi, layout);
   for (size_t plane = 0; plane < grids.size(); ++plane) {
-    const bool chroma = plane > 0 && layout.sample_bytes == 1;
+    const bool chroma = plane > 0;
     // FFMS2's line sizes may be unpadded, even odd: every row is addressed through its own pitch.
-    const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], layout.sample_bytes, 0, 0,
-                                         chroma ? layout.chroma_sub_x : 1, chroma ? layout.chroma_sub_y : 1};
-    CopyTurned(from, width_, height_, grids[plane], facts_.rotation, layout.sample_bytes);
+    const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], bytes, 0, 0,
+                                         chroma ? 1 << layout.chroma_shift_x : 1, chroma ? 1 << layout.chroma_shift_y : 1};
+    CopyTurned(from, width_, height_, grids[plane], facts_.rotation, bytes);
   }
   return frame;
 }

@@ -1,19 +1,13 @@
 #include "frameserver/sources/sources.h"
 
-#include <strings.h>
-
+#include "frameserver/formats/pixel_formats.h"
 #include "frameserver/sources/source_functions.h"
 
 namespace frameserve {
 
 int PixelTypeByName(const char* name) {
-  static constexpr struct {
-    const char* name;
-    int code;
-  } kNames[] = {{"YUY2", kPixelTypeYUY2}, {"YV12", kPixelTypeYV12}, {"I420", kPixelTypeI420}, {"RGB32", kPixelTypeRGB32}};
-  for (const auto& entry : kNames)
-    if (strcasecmp(name, entry.name) == 0) return entry.code;
-  return kPixelTypeNone;
+  const PixelFormat* format = PixelFormatNamed(name);
+  return format ? format->layout.code : kPixelTypeNone;
 }
 
 void RegisterSources(ScriptEnvironment& env) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
-#include "frameserver/writers/av_util.h"
-#include "frameserver/writers/writers.h"
+#include "frameserver/writers/frame_rgb.h"
+#include "frameserver/writers/sinks.h"
 
 namespace frameserve {
 namespace {
@@ -30,18 +30,21 @@ std::vector<uint8_t> EncodePng(const AVFrame& rgb) {
   throw MediaError("cannot encode the PNG: " + cause);
 }
 
+class PngSink final : public Sink {
+ public:
+  PngSink(const VideoInfo& vi, OutputFile& out) : out_(out), rgb_(vi) {}
+  void Frame(const PVideoFrame& frame) override {
+    const std::vector<uint8_t> png = EncodePng(rgb_.Convert(frame));
+    out_.Write(png.data(), png.size());
+  }
+
+ private:
+  OutputFile& out_;
+  RgbConverter rgb_;
+};
+
 }  // namespace
 
-void WritePng(const PClip& clip, ScriptEnvironment& env, OutputFile& out, int frame_number) {
-  const VideoInfo& vi = clip->GetVideoInfo();
-  FramePlanes planes(vi);
-  const AvPtr<AVFrame> source = NewVideoFrame(PlanesPixelFormat(vi), vi.width, vi.height);
-  CopyPlanes(planes.Of(clip->GetFrame(frame_number, &env)), StoredPlaneSizes(vi), source.get());
-  const AvPtr<AVFrame> rgb = NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height);
-  const AvPtr<SwsContext> scaler = NewScaler(vi, AV_PIX_FMT_RGB24);
-  sws_scale(scaler.get(), source->data, source->linesize, 0, vi.height, rgb->data, rgb->linesize);
-  const std::vector<uint8_t> png = EncodePng(*rgb);
-  out.Write(png.data(), png.size());
-}
+std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, OutputFile& out) { return std::make_unique<PngSink>(vi, out); }
 
 }  // namespace frameserve

@@ -1,4 +1,4 @@
-// Names in scripts are case-insensitive: functions, arguments and variables alike.
+// Names are case-insensitive: functions, arguments and variables in scripts, format names, extensions.
 #pragma once
 
 #include <algorithm>

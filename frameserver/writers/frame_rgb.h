@@ -1,0 +1,26 @@
+// A clip's frames as 8-bit RGB, for pictures to look at (a PNG, a preview).
+#pragma once
+
+#include <vector>
+
+#include "frameserver/writers/av_util.h"
+#include "frameserver/writers/frame_planes.h"
+
+namespace frameserve {
+
+class RgbConverter {
+ public:
+  explicit RgbConverter(const VideoInfo& vi);
+
+  // The frame as RGB24 of the clip's size; valid until the next call.
+  const AVFrame& Convert(const PVideoFrame& frame);
+
+ private:
+  FramePlanes planes_;
+  std::vector<PlaneSize> sizes_;
+  AvPtr<AVFrame> source_;  // the clip's planes, chroma padded as the scaler reads them
+  AvPtr<AVFrame> rgb_;
+  AvPtr<SwsContext> scaler_;
+};
+
+}  // namespace frameserve
