@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/plugin_interface.h"
+#include "host/video_info.h"
 
 struct PixelLayout {
   int code;             // the clip's pixel_type

@@ -19,7 +19,7 @@ struct SampleFormat {
   std::string_view description;  // as reports write it: "16-bit signed"
   AVSampleFormat av;             // as the samples are handed to FFmpeg
   int av_valid_bits;             // bits that hold the sample when av is wider (24 of 32); else 0
-  int ffms;                      // the FFMS2 format that decodes to this type; -1 for none
+  int ffms;                      // the FFMS2 format that decodes to this type (with av_valid_bits)
   uint16_t wav_format;           // the WAVE format tag: 1 integer PCM, 3 IEEE float
   const char* lossless_codec;    // the Matroska audio encoder that keeps every sample exactly
 };
@@ -30,8 +30,9 @@ const SampleFormat& SampleFormatOf(int sample_type);
 const SampleFormat* FindSampleFormat(int sample_type);
 // By name, in any case; null for a name the host does not know.
 const SampleFormat* SampleFormatNamed(std::string_view name);
-// The type that FFMS2's sample format is served as: float for a format without a row of its own,
-// which the source converts to float.
-const SampleFormat& SampleFormatOfFfms(int ffms_format);
+// The type that FFMS2's sample format is served as, bits being the significant bits of the codec's
+// samples (0 when it does not say): float for a format without a row of its own, which the source
+// converts to float.
+const SampleFormat& SampleFormatOfFfms(int ffms_format, int bits);
 
 }  // namespace frameserve

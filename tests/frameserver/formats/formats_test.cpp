@@ -26,11 +26,12 @@ TEST(PixelFormats, AgreeWithFfmpegOnPlanesAndSubsampling) {
     EXPECT_EQ(!(stored->flags & AV_PIX_FMT_FLAG_RGB), format.layout.yuv);
     EXPECT_EQ(stored->log2_chroma_w, format.layout.chroma_shift_x);
     EXPECT_EQ(stored->log2_chroma_h, format.layout.chroma_shift_y);
-    // The decoded format is the host's frame as it is: its planes and the bytes of its first plane.
+    // The decoded format has the host's subsampling, in planes of one byte a sample for YUV (which the
+    // source lays out as the host's frame), as the host holds it for RGB.
     EXPECT_EQ(decoded->log2_chroma_w, format.layout.chroma_shift_x);
     EXPECT_EQ(decoded->log2_chroma_h, format.layout.chroma_shift_y);
-    EXPECT_EQ(av_pix_fmt_count_planes(format.decoded), format.layout.planar ? 3 : 1);
-    EXPECT_EQ(av_get_padded_bits_per_pixel(decoded) / 8, format.layout.planar ? 1 : format.layout.bytes_per_pixel);
+    EXPECT_EQ(av_pix_fmt_count_planes(format.decoded), format.layout.yuv ? 3 : 1);
+    EXPECT_EQ(decoded->comp[0].step, format.layout.yuv ? 1 : format.layout.bytes_per_pixel);
     EXPECT_EQ(format.y4m_colourspace != nullptr, format.layout.yuv);
   }
 }
@@ -87,10 +88,12 @@ TEST(SampleFormats, FoundByNameAndByFfmsFormat) {
   EXPECT_THROW(SampleFormatOf(0), Error);
   const struct {
     int ffms;
+    int bits;  // as the codec says them; 0 when it does not
     int code;
-  } cases[] = {{FFMS_FMT_U8, kSampleInt8}, {FFMS_FMT_S16, kSampleInt16}, {FFMS_FMT_S32, kSampleInt32},
-               {FFMS_FMT_FLT, kSampleFloat}, {FFMS_FMT_DBL, kSampleFloat}};
-  for (const auto& c : cases) EXPECT_EQ(SampleFormatOfFfms(c.ffms).layout.code, c.code) << c.ffms;
+  } cases[] = {{FFMS_FMT_U8, 8, kSampleInt8},    {FFMS_FMT_S16, 16, kSampleInt16}, {FFMS_FMT_S32, 24, kSampleInt24},
+               {FFMS_FMT_S32, 32, kSampleInt32}, {FFMS_FMT_S32, 0, kSampleInt32},  {FFMS_FMT_FLT, 0, kSampleFloat},
+               {FFMS_FMT_DBL, 64, kSampleFloat}};
+  for (const auto& c : cases) EXPECT_EQ(SampleFormatOfFfms(c.ffms, c.bits).layout.code, c.code) << c.ffms << " " << c.bits;
 }
 
 }  // namespace
