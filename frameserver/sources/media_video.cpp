@@ -126,7 +126,7 @@ PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, IScriptEnvironment* en
     // FFMS2's line sizes may be unpadded, even odd: every row is addressed through its own pitch.
     const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], bytes, 0, 0,
                                          chroma ? 1 << layout.chroma_shift_x : 1, chroma ? 1 << layout.chroma_shift_y : 1};
-    CopyTurned(from, width_, height_, grids[plane], facts_.rotation, bytes);
+    CopyTurned(from, width_, height_, grids[plane], (360 - facts_.rotation) % 360, bytes);
   }
   return frame;
 }

@@ -17,14 +17,14 @@ struct InputCloser {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 };
 
-// The turn that ffmpeg's own autorotation applies: the display matrix holds the counter-clockwise angle.
+// The display matrix's counter-clockwise turn, as ffprobe reports it (-90 as 270).
 int RotationOf(const AVStream& stream) {
   const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
   if (!matrix) return 0;
   const double angle = av_display_rotation_get(matrix);
   if (std::isnan(angle)) return 0;
-  const int clockwise = static_cast<int>(std::lround(-angle / 90.0)) * 90;
-  return ((clockwise % 360) + 360) % 360;
+  const int degrees = static_cast<int>(std::lround(angle / 90.0)) * 90;
+  return ((degrees % 360) + 360) % 360;
 }
 
 FieldOrder FieldOrderOf(AVFieldOrder order) {
