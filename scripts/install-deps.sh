@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing, the sanitizer and fuzz runs and the demo need, from Debian's packages. Run as root.
+# Installs what building, testing, the sanitizer and fuzz runs, the Windows DLL and the demo need, from Debian's
+# packages. Run as root.
 set -euo pipefail
 packages=(
   cmake g++ pkg-config
@@ -7,6 +8,7 @@ packages=(
   libffms2-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpng-dev
   ffmpeg valgrind
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-i686
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -37,15 +37,15 @@ uint8_t LevelOfFloat(const uint8_t* e) {
 // Column x shows sample floor(x * samples / width). The quotient is stepped by whole and remainder
 // parts rather than divided per column; the product would need 64 bits for long windows anyway.
 template <uint8_t (*Level)(const uint8_t*)>
-void PlotDots(const LumaPanel& panel, const uint8_t* window, int32_t samples, int element_bytes, int channel_count,
-              int first_channel, int channels) {
-  if (samples <= 0 || panel.width <= 0 || panel.height <= 0) return;
-  const int32_t whole = samples / panel.width, remainder = samples % panel.width;
-  const size_t sample_bytes = static_cast<size_t>(element_bytes) * channel_count;
+void PlotDots(const LumaPanel& panel, const PlotArgs& args) {
+  if (args.samples <= 0 || panel.width <= 0 || panel.height <= 0) return;
+  const int32_t whole = args.samples / panel.width, remainder = args.samples % panel.width;
+  const size_t sample_bytes = static_cast<size_t>(args.channel_bytes) * args.channel_count;
+  const size_t first_offset = static_cast<size_t>(args.first_channel) * args.channel_bytes;
   int32_t index = 0, carry = 0;
   for (int x = 0; x < panel.width; ++x) {
-    const uint8_t* sample = window + index * sample_bytes + static_cast<size_t>(first_channel) * element_bytes;
-    for (int c = 0; c < channels; ++c, sample += element_bytes)
+    const uint8_t* sample = args.window + index * sample_bytes + first_offset;
+    for (int c = 0; c < args.channels_drawn; ++c, sample += args.channel_bytes)
       panel.At(x, (Level(sample) * panel.height) >> 8) = 0xFF;
     index += whole;
     carry += remainder;
@@ -74,7 +74,10 @@ void SoundTrace::FetchWindow(int n, IScriptEnvironment* env) {
 }
 
 void SoundTrace::PlotWaveform(const LumaPanel& panel) const {
-  const int first = channel == -1 ? 0 : channel;
-  const int channels = channel == -1 ? channel_count : 1;
-  plot(panel, window_buffer.get(), window_samples, SampleWidth(vi.sample_type), channel_count, first, channels);
+  plot(panel, {.window = window_buffer.get(),
+               .samples = window_samples,
+               .channel_bytes = SampleWidth(vi.sample_type),
+               .channel_count = channel_count,
+               .first_channel = channel == -1 ? 0 : channel,
+               .channels_drawn = channel == -1 ? channel_count : 1});
 }

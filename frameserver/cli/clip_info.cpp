@@ -1,11 +1,11 @@
 #include "frameserver/cli/clip_info.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
+#include "frameserver/env/text.h"
 #include "frameserver/formats/pixel_formats.h"
 #include "frameserver/formats/sample_formats.h"
 
@@ -13,13 +13,7 @@ namespace frameserve {
 namespace {
 
 // "0:01:02.500" for 62.5 seconds.
-std::string Duration(double seconds) {
-  const auto ms = static_cast<int64_t>(std::llround(seconds * 1000));
-  char text[64];
-  std::snprintf(text, sizeof text, "%" PRId64 ":%02d:%02d.%03d", ms / 3600000, static_cast<int>(ms / 60000 % 60),
-                static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
-  return text;
-}
+std::string Duration(double seconds) { return FormatDuration(seconds, 3); }
 
 std::string SampleTypeName(int sample_type) {
   const SampleFormat* format = FindSampleFormat(sample_type);

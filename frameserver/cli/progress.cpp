@@ -1,18 +1,11 @@
 #include "frameserver/cli/progress.h"
 
-#include <cmath>
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(200);
-
-std::string HoursMinutesSeconds(double seconds) {
-  const auto s = static_cast<long long>(std::llround(seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-  return text;
-}
 
 }  // namespace
 
@@ -25,7 +18,7 @@ std::string FormatProgress(int done, int total, double elapsed_seconds) {
   }
   const double fps = done / elapsed_seconds;
   std::snprintf(text, sizeof text, "frame %d of %d (%d%%), %.1f fps, %s left", done, total, percent, fps,
-                HoursMinutesSeconds((total - done) / fps).c_str());
+                FormatDuration((total - done) / fps).c_str());
   return text;
 }
 

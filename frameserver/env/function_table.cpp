@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frameserver/env/errors.h"
-#include "frameserver/env/names.h"
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {

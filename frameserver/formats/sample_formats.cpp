@@ -4,7 +4,7 @@
 #include <string>
 
 #include "frameserver/env/errors.h"
-#include "frameserver/env/names.h"
+#include "frameserver/env/text.h"
 #include "frameserver/formats/find_row.h"
 
 namespace frameserve {

@@ -5,7 +5,7 @@
 
 #include "frameserver/env/errors.h"
 #include "frameserver/script/interpreter.h"
-#include "frameserver/env/names.h"
+#include "frameserver/env/text.h"
 #include "frameserver/script/parser.h"
 
 namespace frameserve {

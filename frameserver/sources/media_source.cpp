@@ -16,12 +16,12 @@
 
 #include "frameserver/env/script_environment.h"
 #include "frameserver/formats/sample_formats.h"
-#include "frameserver/sources/audio_span.h"
 #include "frameserver/sources/ffms_call.h"
 #include "frameserver/sources/media_index.h"
 #include "frameserver/sources/media_video.h"
 #include "frameserver/sources/source_functions.h"
 #include "frameserver/sources/stream_facts.h"
+#include "host/audio_span.h"
 
 namespace frameserve {
 namespace {

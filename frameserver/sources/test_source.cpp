@@ -6,10 +6,11 @@
 #include "frameserver/formats/pixel_formats.h"
 #include "frameserver/formats/sample_formats.h"
 #include "frameserver/frames/frame_pool.h"
-#include "frameserver/sources/audio_span.h"
 #include "frameserver/sources/source_functions.h"
 #include "frameserver/sources/test_pattern.h"
 #include "frameserver/sources/test_tone.h"
+#include "host/audio_math.h"
+#include "host/audio_span.h"
 
 namespace frameserve {
 namespace {
@@ -73,12 +74,9 @@ void CheckAudio(int rate, int channels, const char* sample_type, int code) {
 
 // The samples that cover every frame: rate x frames x denominator / numerator, exactly.
 int64_t AudioLength(const VideoInfo& vi) {
-  uint64_t product;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(vi.audio_samples_per_second) * vi.fps_denominator,
-                             static_cast<uint64_t>(vi.num_frames), &product) ||
-      product / vi.fps_numerator > static_cast<uint64_t>(INT64_MAX))
-    Fail("the audio of " + std::to_string(vi.num_frames) + " frames is too long");
-  return static_cast<int64_t>(product / vi.fps_numerator);
+  const int64_t samples = CheckedFrameSpan(vi, vi.num_frames, INT64_MAX);
+  if (samples < 0) Fail("the audio of " + std::to_string(vi.num_frames) + " frames is too long");
+  return samples;
 }
 
 }  // namespace

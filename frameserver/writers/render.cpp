@@ -1,9 +1,9 @@
 #include "frameserver/writers/render.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "frameserver/env/text.h"
 #include "frameserver/writers/output_file.h"
 #include "frameserver/writers/sinks.h"
 #include "frameserver/writers/wav_writer.h"
@@ -30,8 +30,7 @@ enum class Format { kY4m, kWav, kPng, kMkv };
 
 Format FormatOf(const std::filesystem::path& out) {
   if (out == "-") return Format::kY4m;
-  std::string ext = out.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string ext = Lowercase(out.extension().string());
   if (ext == ".y4m") return Format::kY4m;
   if (ext == ".wav") return Format::kWav;
   if (ext == ".png") return Format::kPng;

@@ -90,7 +90,6 @@ TEST_F(BadInput, RangeErrorsNameTheFlags) {
 
 TEST_F(BadInput, ClipWithoutAudioIntoCacheAudio) {
   const ToolResult r = Tool("render -e 'TestSource(audio=false)\nCacheAudio()' -o out.wav");
-  if (r.err.find("no function named 'CacheAudio'") != std::string::npos) GTEST_SKIP() << "the plug-in has no CacheAudio yet";
   ExpectOneErrorLine(r, "line 2, column 1: CacheAudio : clip has no audio");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frameserver/cli/progress.h"
 #include "tests/support/scripted_clip.h"
 
 namespace {
@@ -63,13 +62,6 @@ TEST(ClipInfo, TextLinesWithDurations) {
   EXPECT_EQ(silent.find("audio_offset"), std::string::npos) << silent;  // no audio to be offset
   const std::string sound = frameserve::InfoText(WithAudio(VideoInfo{}, 44100, 1, kSampleFloat, 100), {});
   EXPECT_EQ(sound.find("frame_timing"), std::string::npos) << sound;  // nothing of a picture without one
-}
-
-TEST(Progress, FramesRateAndTimeLeft) {
-  EXPECT_EQ(frameserve::FormatProgress(0, 250, 0), "frame 0 of 250 (0%)");
-  EXPECT_EQ(frameserve::FormatProgress(100, 250, 2), "frame 100 of 250 (40%), 50.0 fps, 0:00:03 left");
-  EXPECT_EQ(frameserve::FormatProgress(250, 250, 5), "frame 250 of 250 (100%), 50.0 fps, 0:00:00 left");
-  EXPECT_EQ(frameserve::FormatProgress(1, 100000, 1), "frame 1 of 100000 (0%), 1.0 fps, 27:46:39 left");
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // Serving an audio request in full from a stream that covers only part of it: the part inside the
-// stream is read, everything else is silence.
+// stream is read, everything else is silence. Shared by the plug-in's cache and the host's sources, so
+// it uses nothing but the standard library.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "host/audio_math.h"
-#include "host/plugin_interface.h"
-
-namespace frameserve {
+#include "host/formats.h"
+#include "host/video_info.h"
 
 // Bytes of one sample of all channels.
 inline int64_t SampleBytes(const VideoInfo& vi) { return int64_t{SampleWidth(vi.sample_type)} * vi.nchannels; }
@@ -50,5 +49,3 @@ void ServeAudio(void* buf, int64_t start, int64_t count, int64_t first, int64_t 
   const int64_t after = part.offset + part.count;
   WriteSilence(out + after * bytes, count - after, vi);
 }
-
-}  // namespace frameserve
