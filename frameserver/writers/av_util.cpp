@@ -1,6 +1,7 @@
 #include "frameserver/writers/av_util.h"
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/pixel_formats.h"
 
 namespace frameserve {
@@ -31,22 +32,6 @@ AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height) {
 void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>& sizes, AVFrame* frame) {
   CheckAv(av_frame_make_writable(frame), "cannot allocate a video frame");
   for (size_t p = 0; p < planes.size(); ++p) CopyPadded(planes[p], sizes[p], frame->data[p], frame->linesize[p]);
-}
-
-AVColorSpace AvColourSpace(ColourMatrix matrix) {
-  switch (matrix) {
-    case ColourMatrix::kBt709: return AVCOL_SPC_BT709;
-    case ColourMatrix::kBt2020: return AVCOL_SPC_BT2020_NCL;
-    default: return AVCOL_SPC_BT470BG;
-  }
-}
-
-AVFieldOrder AvFieldOrder(FieldOrder order) {
-  switch (order) {
-    case FieldOrder::kTopFirst: return AV_FIELD_TT;
-    case FieldOrder::kBottomFirst: return AV_FIELD_BB;
-    default: return AV_FIELD_PROGRESSIVE;
-  }
 }
 
 AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours) {

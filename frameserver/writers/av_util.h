@@ -52,8 +52,5 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
 // keeps them, RGB gets the full 0-255.
 AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours);
 
-// FFmpeg's names of the clip's matrix, range and field order, for the tags of what is written.
-AVColorSpace AvColourSpace(ColourMatrix matrix);
-AVFieldOrder AvFieldOrder(FieldOrder order);
 
 }  // namespace frameserve

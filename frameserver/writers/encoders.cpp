@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/sample_formats.h"
 
 namespace frameserve {

@@ -169,4 +169,19 @@ TEST_F(MediaPictureTest, FieldOrderAndColoursAreWhatTheStreamSays) {
   EXPECT_EQ(Bytes(Open(full)->GetFrame(0, &env)), std::vector<uint8_t>(raw.begin(), raw.end()));
 }
 
+// RGB32 is made by the matrix the clip says it has: the stream's, else the size's.
+TEST_F(MediaPictureTest, RgbIsMadeByTheClipsMatrix) {
+  for (const char* file : {"green709.mp4", "green_untagged720.mkv", "green_untagged.mkv"}) {
+    SCOPED_TRACE(file);
+    const PClip clip = Open(MediaPath(file), "RGB32");
+    const VideoInfo& vi = clip->GetVideoInfo();
+    const PVideoFrame frame = clip->GetFrame(0, &env);
+    const uint8_t* bgr = frame->GetReadPtr() + vi.height / 2 * frame->GetPitch() + vi.width / 2 * 4;
+    // RGB (0, 192, 0) within a few levels; read by the other matrix it comes out near (15, 225, 6).
+    EXPECT_NEAR(bgr[2], 0, 4);
+    EXPECT_NEAR(bgr[1], 192, 4);
+    EXPECT_NEAR(bgr[0], 0, 4);
+  }
+}
+
 }  // namespace
