@@ -55,7 +55,7 @@ TEST(FrameTimeline, ServesTheRateTheFileAndTheUserSay) {
     EXPECT_EQ(plan.rate.den, c.rate.den);
     EXPECT_EQ(plan.variable, c.is_variable);
     EXPECT_EQ(plan.num_frames, c.frames);
-    EXPECT_EQ(plan.source.empty(), c.first_sources.empty());
+    EXPECT_EQ(plan.PassesThrough(), c.first_sources.empty());
     for (size_t n = 0; n < c.first_sources.size(); ++n) EXPECT_EQ(plan.SourceFrame(static_cast<int>(n)), c.first_sources[n]) << n;
   }
 }
@@ -72,6 +72,11 @@ TEST(FrameTimeline, EachFrameShowsWhatIsOnScreenAtItsMoment) {
     }
   }
   EXPECT_EQ(plan.SourceFrame(30), 15);  // the first frame of the faster half, at 1 s
+  // A rate far above the file's: a million frames a second over 2 s, each still found.
+  const FrameTimeline fast = PlanFrames(times, {30, 1}, Rate{1000000, 1});
+  EXPECT_EQ(fast.num_frames, 1999000);  // to 1.999 s: the last frame lasts as long as the one before
+  EXPECT_EQ(fast.SourceFrame(fast.num_frames - 1), 44);
+  EXPECT_EQ(fast.SourceFrame(1000000), 15);
 }
 
 }  // namespace
