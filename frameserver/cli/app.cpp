@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "frameserver/cli/clip_info.h"
 #include "frameserver/cli/command_line.h"
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
+#include "frameserver/sources/media_index.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -73,6 +75,12 @@ void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& comman
   }
 }
 
+// --no-index-cache, or FRAMESERVE_NO_INDEX_CACHE set to anything but "" or "0", turns the cache off.
+bool UseIndexCache(const Command& command) {
+  const char* off = std::getenv("FRAMESERVE_NO_INDEX_CACHE");
+  return command.index_cache && !(off && *off && std::string_view(off) != "0");
+}
+
 }  // namespace
 
 int RunTool(std::span<const std::string> args) {
@@ -81,6 +89,8 @@ int RunTool(std::span<const std::string> args) {
     PrintToStdout(command.help);
     return 0;
   }
+  SetIndexSettings({UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
+                    command.progress != ProgressMode::kOff});
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
   const PClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {

@@ -51,6 +51,10 @@ TEST(CommandLine, DefaultsAndInlineScripts) {
   EXPECT_TRUE(info.json);
   EXPECT_EQ(info.script_path, "clip.fsc");
   EXPECT_FALSE(Parse({"info", "-e", "x"}).json);
+
+  EXPECT_TRUE(info.index_cache);
+  EXPECT_FALSE(Parse({"info", "x", "--no-index-cache"}).index_cache);
+  EXPECT_FALSE(Parse({"render", "x", "-o", "a.y4m", "--no-index-cache"}).index_cache);
 }
 
 TEST(CommandLine, HelpOnEveryCommand) {
