@@ -37,7 +37,7 @@ constexpr std::string_view kRenderHelp =
     "  .y4m  the video, uncompressed (OUT '-' writes it to standard output)\n"
     "  .wav  the audio, in the clip's own sample type\n"
     "  .png  one frame (--start, default 0) as 8-bit RGB\n"
-    "  .mkv  video and audio, lossless by default (FFV1 and FLAC)\n"
+    "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
     "\n"
     "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
     "  -e TEXT           the script itself, given on the command line\n"
@@ -46,7 +46,8 @@ constexpr std::string_view kRenderHelp =
     "  --count N         how many frames to write (default: to the end)\n"
     "  --progress        show progress on stderr even when it is not a terminal\n"
     "  --quiet           show no progress\n"
-    "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer\n"
+    "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
+    "                    (h264: its first encoder, as ffmpeg picks it)\n"
     "  --acodec NAME     .mkv: the audio encoder\n"
     "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
