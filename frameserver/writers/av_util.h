@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "frameserver/env/clip_properties.h"
 #include "frameserver/writers/frame_planes.h"
 #include "host/plugin_interface.h"
 
@@ -47,7 +48,9 @@ AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height);
 // The planes into frame (of PlanesPixelFormat and the clip's size), chroma padded as files store it.
 void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>& sizes, AVFrame* frame);
 
-// A scaler from the clip's planes to format, reading BT.601 limited range.
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format);
+// A scaler from the clip's planes to format, reading YUV by the clip's matrix and range; YUV it makes
+// keeps them, RGB gets the full 0-255.
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours);
+
 
 }  // namespace frameserve

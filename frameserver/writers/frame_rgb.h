@@ -10,7 +10,8 @@ namespace frameserve {
 
 class RgbConverter {
  public:
-  explicit RgbConverter(const VideoInfo& vi);
+  // colours: how to read the clip's YUV; a clip nobody described is read as BT.601 limited range.
+  explicit RgbConverter(const VideoInfo& vi, const ClipProperties& colours = {});
 
   // The frame as RGB24 of the clip's size; valid until the next call.
   const AVFrame& Convert(const PVideoFrame& frame);
