@@ -5,22 +5,52 @@
 
 #include "frameserver/env/errors.h"
 #include "frameserver/writers/av_util.h"
+#include "frameserver/writers/rgb_frames.h"
 #include "frameserver/writers/writers.h"
 
 namespace frameserve {
-namespace {
+
+struct RgbFrames::Scaler {
+  explicit Scaler(const VideoInfo& clip)
+      : vi(clip),
+        planes(clip),
+        source(NewVideoFrame(PlanesPixelFormat(clip), clip.width, clip.height)),
+        scaler(NewScaler(clip, AV_PIX_FMT_RGB24)) {}
+  VideoInfo vi;
+  FramePlanes planes;
+  AvPtr<AVFrame> source;  // the planes padded as FFmpeg stores them
+  AvPtr<SwsContext> scaler;
+};
+
+RgbFrames::RgbFrames(const VideoInfo& vi) : scaler_(std::make_unique<Scaler>(vi)) {
+  rgb_.width = vi.width;
+  rgb_.height = vi.height;
+  rgb_.pixels.resize(size_t{3} * vi.width * vi.height);
+}
+
+RgbFrames::~RgbFrames() = default;
+
+const RgbImage& RgbFrames::Convert(const PVideoFrame& frame) {
+  Scaler& s = *scaler_;
+  CopyPlanes(s.planes.Of(frame), StoredPlaneSizes(s.vi), s.source.get());
+  uint8_t* const dst[4] = {rgb_.pixels.data(), nullptr, nullptr, nullptr};
+  const int dst_pitch[4] = {3 * rgb_.width, 0, 0, 0};
+  sws_scale(s.scaler.get(), s.source->data, s.source->linesize, 0, rgb_.height, dst, dst_pitch);
+  return rgb_;
+}
 
 // libpng's simplified interface reports errors by return value, so no longjmp crosses our frames.
-std::vector<uint8_t> EncodePng(const AVFrame& rgb) {
+std::vector<uint8_t> EncodePng(const RgbImage& rgb) {
   png_image image = {};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(rgb.width);
   image.height = static_cast<png_uint_32>(rgb.height);
   image.format = PNG_FORMAT_RGB;
   png_alloc_size_t size = 0;
-  if (png_image_write_get_memory_size(image, size, 0, rgb.data[0], rgb.linesize[0], nullptr)) {
+  const int pitch = 3 * rgb.width;
+  if (png_image_write_get_memory_size(image, size, 0, rgb.pixels.data(), pitch, nullptr)) {
     std::vector<uint8_t> png(size);
-    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data[0], rgb.linesize[0], nullptr)) {
+    if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.pixels.data(), pitch, nullptr)) {
       png.resize(size);
       return png;
     }
@@ -30,17 +60,9 @@ std::vector<uint8_t> EncodePng(const AVFrame& rgb) {
   throw MediaError("cannot encode the PNG: " + cause);
 }
 
-}  // namespace
-
 void WritePng(const PClip& clip, ScriptEnvironment& env, OutputFile& out, int frame_number) {
-  const VideoInfo& vi = clip->GetVideoInfo();
-  FramePlanes planes(vi);
-  const AvPtr<AVFrame> source = NewVideoFrame(PlanesPixelFormat(vi), vi.width, vi.height);
-  CopyPlanes(planes.Of(clip->GetFrame(frame_number, &env)), StoredPlaneSizes(vi), source.get());
-  const AvPtr<AVFrame> rgb = NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height);
-  const AvPtr<SwsContext> scaler = NewScaler(vi, AV_PIX_FMT_RGB24);
-  sws_scale(scaler.get(), source->data, source->linesize, 0, vi.height, rgb->data, rgb->linesize);
-  const std::vector<uint8_t> png = EncodePng(*rgb);
+  RgbFrames rgb(clip->GetVideoInfo());
+  const std::vector<uint8_t> png = EncodePng(rgb.Convert(clip->GetFrame(frame_number, &env)));
   out.Write(png.data(), png.size());
 }
 
