@@ -1,0 +1,57 @@
+// The clip being previewed and the answers the page asks of it. Used on the render worker only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "frameserver/env/script_environment.h"
+#include "frameserver/preview/jpeg_encoder.h"
+#include "frameserver/preview/reply.h"
+#include "frameserver/writers/rgb_frames.h"
+#include "host/plugin_interface.h"
+
+namespace frameserve {
+
+// What the preview needs of the tool: its script, and its way of describing clips and errors.
+struct PreviewScript {
+  ScriptEnvironment* env = nullptr;  // the script runs in it and frames are asked in it
+  std::function<PClip()> load;       // runs the script afresh, its file read again; throws
+  std::function<std::string(const VideoInfo&)> info_text;  // as `info` prints it
+  std::function<std::string(const VideoInfo&)> info_json;  // as `info --json` prints it
+  std::function<std::string(const char*)> error_line;      // "frameserve: ..." on one line
+};
+
+enum class ImageFormat { kJpeg, kPng };
+
+// The most audio one sound request returns: a minute, whatever was asked.
+inline constexpr int kMaxSoundSeconds = 60;
+
+class PreviewSession {
+ public:
+  // Runs the script once; its failure is the caller's (the tool refuses to start on a broken script).
+  explicit PreviewSession(PreviewScript script);
+
+  // {"info": <as info --json> or null, "text": <as info prints it>, "error": <one line> or null}
+  Reply Info();
+  // Runs the script again; on failure the clip is gone until a later reload succeeds. Replies as Info.
+  Reply Reload();
+  // The frame, clamped to the clip; the header X-Frame tells which frame it is.
+  Reply Picture(int64_t frame, ImageFormat format);
+  // WAV of count frames' audio from frame first on (count clamped to 1 and kMaxSoundSeconds); audio
+  // outside the clip is silence, so a window around frame 0 keeps its shape.
+  Reply Sound(int64_t first, int64_t count);
+
+ private:
+  void Load();
+  std::optional<Reply> Unavailable(bool has_it, const char* what) const;
+
+  PreviewScript script_;
+  PClip clip_;  // null while the script is broken
+  std::optional<RgbFrames> rgb_;
+  std::optional<JpegEncoder> jpeg_;
+  std::string error_;  // the broken script's line
+};
+
+}  // namespace frameserve
