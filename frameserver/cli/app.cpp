@@ -10,6 +10,7 @@
 #include "frameserver/cli/command_line.h"
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
+#include "frameserver/preview/preview.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -34,6 +35,12 @@ void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& comman
   Render(clip, env, command.output, options);
 }
 
+void Preview(Host& host, const Command& command) {
+  PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
+                       InfoJson, [](const char* what) { return ErrorLine(what); }};
+  RunPreview(std::move(script), command.port, [](const std::string& address) { PrintToStdout(address + "\n"); });
+}
+
 }  // namespace
 
 int RunTool(std::span<const std::string> args) {
@@ -43,6 +50,10 @@ int RunTool(std::span<const std::string> args) {
     return 0;
   }
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
+  if (command.kind == Command::Kind::kPreview) {
+    Preview(host, command);
+    return 0;
+  }
   const PClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {
     const VideoInfo& vi = clip->GetVideoInfo();

@@ -19,7 +19,7 @@ class UsageError : public Error {
 enum class ProgressMode { kAuto, kOn, kOff };  // kAuto: when stderr is a terminal
 
 struct Command {
-  enum class Kind { kHelp, kInfo, kRender };
+  enum class Kind { kHelp, kInfo, kRender, kPreview };
   Kind kind = Kind::kHelp;
   std::string help;  // kHelp: the text to print
 
@@ -33,6 +33,7 @@ struct Command {
   ProgressMode progress = ProgressMode::kAuto;
   std::string vcodec;
   std::string acodec;
+  int port = 0;  // preview: 0 for a free port
 };
 
 // args: the words after the program's name. Throws UsageError.

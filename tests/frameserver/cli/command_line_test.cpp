@@ -43,11 +43,18 @@ TEST(CommandLine, DefaultsAndInlineScripts) {
   EXPECT_TRUE(info.json);
   EXPECT_EQ(info.script_path, "clip.fsc");
   EXPECT_FALSE(Parse({"info", "-e", "x"}).json);
+
+  const Command preview = Parse({"preview", "clip.fsc"});
+  EXPECT_EQ(preview.kind, Command::Kind::kPreview);
+  EXPECT_EQ(preview.script_path, "clip.fsc");
+  EXPECT_EQ(preview.port, 0);
+  EXPECT_EQ(Parse({"preview", "-e", "x", "--port", "8080"}).port, 8080);
 }
 
 TEST(CommandLine, HelpOnEveryCommand) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"info", "--help"}, {"render", "x", "--help"}, {"render", "--bad", "-h"}}) {
+           {"--help"}, {"-h"}, {"info", "--help"}, {"render", "x", "--help"}, {"render", "--bad", "-h"},
+           {"preview", "--help"}}) {
     SCOPED_TRACE(args.back());
     const Command c = Parse(args);
     EXPECT_EQ(c.kind, Command::Kind::kHelp);
@@ -84,6 +91,10 @@ TEST(CommandLine, RejectsWhatItCannotUse) {
       {{"render", "a", "-o", "x", "--quiet", "--progress"},
        "render: --progress and --quiet exclude each other; see 'frameserve render --help'"},
       {{"render", "a", "-o", "x", "--json"}, "render: unknown option '--json'; see 'frameserve render --help'"},
+      {{"preview", "a", "--port", "0"},
+       "preview: --port needs a whole number from 1, got '0'; see 'frameserve preview --help'"},
+      {{"preview", "a", "--port", "65536"}, "preview: --port must be at most 65535, got 65536; see 'frameserve preview --help'"},
+      {{"preview", "a", "-o", "x"}, "preview: unknown option '-o'; see 'frameserve preview --help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
