@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "frameserver/writers/frame_planes.h"
+#include "frameserver/writers/rgb_frames.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -48,6 +49,6 @@ AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height);
 void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>& sizes, AVFrame* frame);
 
 // A scaler from the clip's planes to format, reading BT.601 limited range.
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format);
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, Precision precision = Precision::kExact);
 
 }  // namespace frameserve

@@ -11,18 +11,18 @@
 namespace frameserve {
 
 struct RgbFrames::Scaler {
-  explicit Scaler(const VideoInfo& clip)
+  Scaler(const VideoInfo& clip, Precision precision)
       : vi(clip),
         planes(clip),
         source(NewVideoFrame(PlanesPixelFormat(clip), clip.width, clip.height)),
-        scaler(NewScaler(clip, AV_PIX_FMT_RGB24)) {}
+        scaler(NewScaler(clip, AV_PIX_FMT_RGB24, precision)) {}
   VideoInfo vi;
   FramePlanes planes;
   AvPtr<AVFrame> source;  // the planes padded as FFmpeg stores them
   AvPtr<SwsContext> scaler;
 };
 
-RgbFrames::RgbFrames(const VideoInfo& vi) : scaler_(std::make_unique<Scaler>(vi)) {
+RgbFrames::RgbFrames(const VideoInfo& vi, Precision precision) : scaler_(std::make_unique<Scaler>(vi, precision)) {
   rgb_.width = vi.width;
   rgb_.height = vi.height;
   rgb_.pixels.resize(size_t{3} * vi.width * vi.height);

@@ -15,11 +15,14 @@ struct RgbImage {
   std::vector<uint8_t> pixels;  // rows of R G B bytes, 3 * width to a row, top row first
 };
 
+// Exact for files; quick where the picture is made lossy anyway (a JPEG) and time counts.
+enum class Precision { kExact, kQuick };
+
 // Converts frames of one clip; the scaler is set up once, so a stream of frames pays only the conversion.
 class RgbFrames {
  public:
   // Throws Error for a clip without video.
-  explicit RgbFrames(const VideoInfo& vi);
+  explicit RgbFrames(const VideoInfo& vi, Precision precision = Precision::kExact);
   ~RgbFrames();
   RgbFrames(const RgbFrames&) = delete;
   RgbFrames& operator=(const RgbFrames&) = delete;
