@@ -1,36 +1,15 @@
 #include "frameserver/preview/render_worker.h"
 
 #include <algorithm>
-#include <exception>
-#include <new>
 
 namespace frameserve {
 
 struct RenderWorker::Waiting {
   Lane lane;
-  std::function<Reply()> job;
+  std::function<void()> job;
   bool done = false;
-  std::optional<Reply> reply;  // empty when done without running
+  bool ran = false;
 };
-
-namespace {
-
-Reply RunCaught(const std::function<Reply()>& job) {
-  Reply failed;
-  failed.status = 500;
-  try {
-    return job();
-  } catch (const std::bad_alloc&) {
-    failed.body = "out of memory";
-  } catch (const std::exception& error) {
-    failed.body = error.what();
-  } catch (...) {
-    failed.body = "failed with an error of unknown kind";
-  }
-  return failed;
-}
-
-}  // namespace
 
 RenderWorker::RenderWorker() : thread_([this] { Loop(); }) {}
 
@@ -45,10 +24,10 @@ RenderWorker::~RenderWorker() {
   thread_.join();
 }
 
-std::optional<Reply> RenderWorker::Run(Lane lane, std::function<Reply()> job) {
-  const auto mine = std::make_shared<Waiting>(Waiting{lane, std::move(job), false, std::nullopt});
+bool RenderWorker::RunOnWorker(Lane lane, std::function<void()> job) {
+  const auto mine = std::make_shared<Waiting>(Waiting{lane, std::move(job), false, false});
   std::unique_lock lock(mutex_);
-  if (stopping_) return std::nullopt;
+  if (stopping_) return false;
   const auto same_lane = std::find_if(queue_.begin(), queue_.end(), [lane](const auto& w) { return w->lane == lane; });
   if (same_lane != queue_.end()) {
     (*same_lane)->done = true;
@@ -57,7 +36,7 @@ std::optional<Reply> RenderWorker::Run(Lane lane, std::function<Reply()> job) {
   queue_.push_back(mine);
   changed_.notify_all();
   changed_.wait(lock, [&mine] { return mine->done; });
-  return std::move(mine->reply);
+  return mine->ran;
 }
 
 size_t RenderWorker::Queued() {
@@ -73,9 +52,9 @@ void RenderWorker::Loop() {
     const std::shared_ptr<Waiting> next = queue_.front();
     queue_.pop_front();
     lock.unlock();
-    std::optional<Reply> reply = RunCaught(next->job);
+    next->job();
     lock.lock();
-    next->reply = std::move(reply);
+    next->ran = true;
     next->done = true;
     changed_.notify_all();
   }

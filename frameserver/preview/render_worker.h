@@ -4,13 +4,13 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
-#include "frameserver/preview/reply.h"
 
 namespace frameserve {
 
@@ -26,16 +26,31 @@ class RenderWorker {
   RenderWorker(const RenderWorker&) = delete;
   RenderWorker& operator=(const RenderWorker&) = delete;
 
-  // Runs job on the worker and returns its reply, or nullopt when a newer job of the same lane took
-  // its place before it started, or the worker stopped first. Callable from any thread. A job that
-  // throws is answered 500 with the exception's text.
-  std::optional<Reply> Run(Lane lane, std::function<Reply()> job);
+  // Runs job on the worker and returns what it returns, or nullopt when a newer job of the same lane
+  // took its place before it started, or the worker stopped first. Callable from any thread; what job
+  // throws is thrown here.
+  template <typename Job>
+  auto Run(Lane lane, Job job) -> std::optional<decltype(job())> {
+    std::optional<decltype(job())> result;
+    std::exception_ptr failure;
+    const bool ran = RunOnWorker(lane, [&] {
+      try {
+        result.emplace(job());
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+    if (failure) std::rethrow_exception(failure);
+    return ran ? std::move(result) : std::nullopt;
+  }
 
   // Jobs waiting, the running one not counted.
   size_t Queued();
 
  private:
   struct Waiting;
+  // job does not throw. False when it was dropped unrun.
+  bool RunOnWorker(Lane lane, std::function<void()> job);
   void Loop();
 
   std::mutex mutex_;

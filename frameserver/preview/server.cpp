@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 
 #include "frameserver/env/errors.h"
@@ -30,7 +31,19 @@ void Answer(Response& res, int status, const std::string& text) {
   res.set_content(text, "text/plain; charset=utf-8");
 }
 
-void Send(Response& res, const std::optional<Reply>& reply) {
+// Sends what make replies: nullopt when a newer request took this one's place, 500 when it throws.
+template <typename Make>
+void Send(Response& res, Make make) {
+  std::optional<Reply> reply;
+  try {
+    reply = make();
+  } catch (const std::bad_alloc&) {
+    return Answer(res, 500, "out of memory");
+  } catch (const std::exception& error) {
+    return Answer(res, 500, error.what());
+  } catch (...) {
+    return Answer(res, 500, "failed with an error of unknown kind");
+  }
   if (!reply) return Answer(res, 409, "superseded by a newer request");
   res.status = reply->status;
   for (const auto& [name, value] : reply->headers) res.set_header(name, value);
@@ -95,22 +108,28 @@ void PreviewServer::State::Route() {
     res.set_content(page, "text/html; charset=utf-8");
   });
   http.Get("/info", [this](const Request&, Response& res) {
-    Send(res, worker.Run(Lane::kInfo, [this] { return session.Info(); }));
+    Send(res, [this] { return worker.Run(Lane::kInfo, [this] { return session.Info(); }); });
   });
   http.Get("/reload", [this](const Request&, Response& res) {
-    Send(res, worker.Run(Lane::kReload, [this] { return session.Reload(); }));
+    Send(res, [this] { return worker.Run(Lane::kReload, [this] { return session.Reload(); }); });
   });
   http.Get("/frame", [this](const Request& req, Response& res) {
     const std::optional<int64_t> n = Number(req, "n", 0);
     const std::string format = req.has_param("format") ? req.get_param_value("format") : "jpeg";
     if (!n || (format != "jpeg" && format != "png")) return Answer(res, 400, "frame?n=NUMBER[&format=jpeg|png]");
     const ImageFormat image = format == "png" ? ImageFormat::kPng : ImageFormat::kJpeg;
-    Send(res, worker.Run(Lane::kPicture, [this, n, image] { return session.Picture(*n, image); }));
+    const Precision precision = image == ImageFormat::kPng ? Precision::kExact : Precision::kQuick;
+    Send(res, [&]() -> std::optional<Reply> {
+      const std::optional<Picture> picture =
+          worker.Run(Lane::kPicture, [this, n, precision] { return session.Frame(*n, precision); });
+      if (!picture) return std::nullopt;
+      return EncodePicture(*picture, image);
+    });
   });
   http.Get("/sound", [this](const Request& req, Response& res) {
     const std::optional<int64_t> start = Number(req, "start", 0), count = Number(req, "count", 1);
     if (!start || !count) return Answer(res, 400, "sound?start=FRAME&count=FRAMES");
-    Send(res, worker.Run(Lane::kSound, [this, start, count] { return session.Sound(*start, *count); }));
+    Send(res, [&] { return worker.Run(Lane::kSound, [this, start, count] { return session.Sound(*start, *count); }); });
   });
 }
 

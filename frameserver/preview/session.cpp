@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "frameserver/preview/jpeg_encoder.h"
 #include "frameserver/writers/wav_writer.h"
 #include "host/audio_math.h"
 
@@ -38,13 +39,28 @@ Reply Failure(int status, std::string text) {
 
 }  // namespace
 
+Reply EncodePicture(const Picture& picture, ImageFormat format) {
+  if (picture.refusal) return *picture.refusal;
+  Reply reply;
+  if (format == ImageFormat::kPng) {
+    const std::vector<uint8_t> png = EncodePng(picture.rgb);
+    reply.body.assign(png.begin(), png.end());
+    reply.content_type = "image/png";
+  } else {
+    reply.body = JpegEncoder().Encode(picture.rgb);
+    reply.content_type = "image/jpeg";
+  }
+  reply.headers.emplace_back("X-Frame", std::to_string(picture.frame));
+  return reply;
+}
+
 PreviewSession::PreviewSession(PreviewScript script) : script_(std::move(script)) { Load(); }
 
 void PreviewSession::Load() {
-  rgb_.reset();
+  exact_.reset();
+  quick_.reset();
   clip_ = nullptr;  // the old clip goes before the new one is made: two decoders of a film need not coexist
   clip_ = script_.load();
-  if (clip_->GetVideoInfo().HasVideo()) rgb_.emplace(clip_->GetVideoInfo());
   error_.clear();
 }
 
@@ -71,10 +87,7 @@ Reply PreviewSession::Reload() {
   } catch (...) {
     error_ = script_.error_line("failed with an error of unknown kind");
   }
-  if (!error_.empty()) {
-    rgb_.reset();
-    clip_ = nullptr;
-  }
+  if (!error_.empty()) clip_ = nullptr;
   return Info();
 }
 
@@ -84,23 +97,15 @@ std::optional<Reply> PreviewSession::Unavailable(bool has_it, const char* what) 
   return std::nullopt;
 }
 
-Reply PreviewSession::Picture(int64_t frame, ImageFormat format) {
-  if (auto refused = Unavailable(clip_ && clip_->GetVideoInfo().HasVideo(), "video")) return *refused;
-  const int last = clip_->GetVideoInfo().num_frames - 1;
-  const int n = static_cast<int>(std::clamp<int64_t>(frame, 0, last));
-  const RgbImage& rgb = rgb_->Convert(clip_->GetFrame(n, script_.env));
-  Reply reply;
-  if (format == ImageFormat::kPng) {
-    const std::vector<uint8_t> png = EncodePng(rgb);
-    reply.body.assign(png.begin(), png.end());
-    reply.content_type = "image/png";
-  } else {
-    if (!jpeg_) jpeg_.emplace();
-    reply.body = jpeg_->Encode(rgb);
-    reply.content_type = "image/jpeg";
-  }
-  reply.headers.emplace_back("X-Frame", std::to_string(n));
-  return reply;
+Picture PreviewSession::Frame(int64_t frame, Precision precision) {
+  Picture picture;
+  picture.refusal = Unavailable(clip_ && clip_->GetVideoInfo().HasVideo(), "video");
+  if (picture.refusal) return picture;
+  picture.frame = static_cast<int>(std::clamp<int64_t>(frame, 0, clip_->GetVideoInfo().num_frames - 1));
+  std::optional<RgbFrames>& converter = precision == Precision::kExact ? exact_ : quick_;
+  if (!converter) converter.emplace(clip_->GetVideoInfo(), precision);
+  picture.rgb = converter->Convert(clip_->GetFrame(picture.frame, script_.env));
+  return picture;
 }
 
 Reply PreviewSession::Sound(int64_t first, int64_t count) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "frameserver/env/script_environment.h"
-#include "frameserver/preview/jpeg_encoder.h"
 #include "frameserver/preview/reply.h"
 #include "frameserver/writers/rgb_frames.h"
 #include "host/plugin_interface.h"
@@ -25,6 +24,17 @@ struct PreviewScript {
 
 enum class ImageFormat { kJpeg, kPng };
 
+// A frame in RGB, or the reply that says why there is none.
+struct Picture {
+  int frame = 0;
+  RgbImage rgb;
+  std::optional<Reply> refusal;
+};
+
+// The picture as a JPEG or PNG, the header X-Frame telling which frame it is. Asks nothing of the clip,
+// so it runs beside the worker, which goes on to the next frame.
+Reply EncodePicture(const Picture& picture, ImageFormat format);
+
 // The most audio one sound request returns: a minute, whatever was asked.
 inline constexpr int kMaxSoundSeconds = 60;
 
@@ -37,8 +47,8 @@ class PreviewSession {
   Reply Info();
   // Runs the script again; on failure the clip is gone until a later reload succeeds. Replies as Info.
   Reply Reload();
-  // The frame, clamped to the clip; the header X-Frame tells which frame it is.
-  Reply Picture(int64_t frame, ImageFormat format);
+  // The frame, clamped to the clip, converted exactly (for PNG) or quickly (for JPEG).
+  Picture Frame(int64_t frame, Precision precision);
   // WAV of count frames' audio from frame first on (count clamped to 1 and kMaxSoundSeconds); audio
   // outside the clip is silence, so a window around frame 0 keeps its shape.
   Reply Sound(int64_t first, int64_t count);
@@ -49,8 +59,8 @@ class PreviewSession {
 
   PreviewScript script_;
   PClip clip_;  // null while the script is broken
-  std::optional<RgbFrames> rgb_;
-  std::optional<JpegEncoder> jpeg_;
+  std::optional<RgbFrames> exact_;
+  std::optional<RgbFrames> quick_;
   std::string error_;  // the broken script's line
 };
 

@@ -118,7 +118,6 @@ class PreviewPage(unittest.TestCase):
         return self.driver.find_element(By.ID, element_id).text
 
     def picture(self, attribute):
-        # Read in one script: the page swaps in a new picture element once each frame is decoded.
         return self.driver.execute_script(f"return document.getElementById('picture').dataset.{attribute}")
 
     def shown_frame(self):
@@ -129,15 +128,11 @@ class PreviewPage(unittest.TestCase):
         self.wait_for(lambda: self.text("frame-number") == str(frame) and self.shown_frame() == str(frame),
                       f"frame {frame} to be shown")
         return self.driver.execute_script("""
-            const img = document.getElementById('picture');
-            const canvas = document.createElement('canvas');
-            canvas.width = img.naturalWidth;
-            canvas.height = img.naturalHeight;
+            const canvas = document.getElementById('picture');
             const ctx = canvas.getContext('2d');
-            ctx.drawImage(img, 0, 0);
             let sum = 0;
             for (const v of ctx.getImageData(0, 0, canvas.width, canvas.height).data) sum = (sum * 31 + v) % 1000000007;
-            return [img.naturalWidth, img.naturalHeight, sum];""")
+            return [canvas.width, canvas.height, sum];""")
 
     def press(self, *keys):
         ActionChains(self.driver).send_keys(*keys).perform()
@@ -197,7 +192,7 @@ class PreviewPage(unittest.TestCase):
         field.clear()
         field.send_keys("42", Keys.ENTER)
         self.wait_shown(42)
-        self.assertTrue(self.driver.current_url.endswith("#f=42"), self.driver.current_url)
+        self.wait_for(lambda: self.driver.current_url.endswith("#f=42"), "the address to keep the frame")
 
         slider = self.driver.find_element(By.ID, "slider")
         ActionChains(self.driver).move_to_element_with_offset(slider, slider.size["width"] // 4, 0).click().perform()
@@ -211,6 +206,7 @@ class PreviewPage(unittest.TestCase):
         self.wait_shown(17)
         self.press(Keys.ARROW_RIGHT)
         self.wait_shown(18)
+        self.wait_for(lambda: self.driver.current_url.endswith("#f=18"), "the address to keep the frame")
         self.driver.refresh()
         self.wait_shown(18)
 

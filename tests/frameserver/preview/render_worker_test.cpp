@@ -1,4 +1,5 @@
 #include "frameserver/preview/render_worker.h"
+#include "frameserver/preview/reply.h"
 
 #include <gtest/gtest.h>
 
@@ -58,12 +59,14 @@ TEST(RenderWorker, NewestRequestOfALaneWinsWhileOthersKeepTheirTurn) {
   EXPECT_EQ(ran, 2);
 }
 
-TEST(RenderWorker, AFailingJobIsAnswered500AndTheWorkerGoesOn) {
+TEST(RenderWorker, AFailingJobThrowsInItsCallerAndTheWorkerGoesOn) {
   RenderWorker worker;
-  const auto failed = worker.Run(Lane::kInfo, []() -> Reply { throw std::runtime_error("clip exploded"); });
-  ASSERT_TRUE(failed);
-  EXPECT_EQ(failed->status, 500);
-  EXPECT_EQ(failed->body, "clip exploded");
+  try {
+    worker.Run(Lane::kInfo, []() -> Reply { throw std::runtime_error("clip exploded"); });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "clip exploded");
+  }
   EXPECT_EQ(worker.Run(Lane::kInfo, [] { return Text("fine"); })->body, "fine");
 }
 
