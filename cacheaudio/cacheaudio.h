@@ -33,7 +33,6 @@ class CacheAudio : public GenericVideoFilter {
  private:
   void ServeFromBlocks(uint8_t* out, int64_t first, int64_t count, IScriptEnvironment* env);
   const AudioBlock& FetchBlock(int64_t position, IScriptEnvironment* env);
-  void WriteSilence(uint8_t* out, int64_t samples) const;
 
   int32_t sample_bytes;   // one sample position across all channels
   int32_t block_samples;  // 0: blocks would be empty, so the audio is read straight from the child

@@ -9,31 +9,19 @@
 #include <iterator>
 
 #include "cacheaudio/cacheaudio.h"
+#include "host/audio_span.h"
 
 void CacheAudio::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
   // A clip without channels has no bytes to write (and a caller may pass no buffer for none).
-  if (count <= 0 || sample_bytes == 0) return;
-  // Split into silence before the clip, the clip's part and silence after it, without overflow for
-  // any start: start + count is only formed for a negative start, and -start only when it is below
-  // count.
-  const int64_t before = start >= 0 ? 0 : start + count <= 0 ? count : -start;
-  const int64_t first = start + before;
-  const int64_t rest = count - before;
-  // A request wholly before the clip leaves first far below 0: nothing is inside, and the clip's length
-  // minus first is never formed.
-  const int64_t inside = rest == 0 || first >= vi.num_audio_samples ? 0 : std::min(rest, vi.num_audio_samples - first);
-
-  auto* out = static_cast<uint8_t*>(buf);
-  WriteSilence(out, before);
-  out += before * sample_bytes;
-  if (inside > 0) {
+  if (sample_bytes == 0) return;
+  // Silence before the clip and after it; the clip's own part from the blocks, or straight from the
+  // child when blocks would be empty.
+  ServeAudio(buf, start, count, 0, vi.num_audio_samples, vi, [&](uint8_t* out, int64_t first, int64_t inside) {
     if (block_samples > 0)
       ServeFromBlocks(out, first, inside, env);
     else
       child->GetAudio(out, first, inside, env);
-  }
-  out += inside * sample_bytes;
-  WriteSilence(out, rest - inside);
+  });
 }
 
 void CacheAudio::ServeFromBlocks(uint8_t* out, int64_t first, int64_t count, IScriptEnvironment* env) {
@@ -72,10 +60,4 @@ const AudioBlock& CacheAudio::FetchBlock(int64_t position, IScriptEnvironment* e
     throw;
   }
   return block;
-}
-
-void CacheAudio::WriteSilence(uint8_t* out, int64_t samples) const {
-  // 8-bit samples are unsigned: silence is their midpoint, not 0.
-  const int silence = vi.sample_type == kSampleInt8 ? 0x80 : 0;
-  std::memset(out, silence, static_cast<size_t>(samples * sample_bytes));
 }

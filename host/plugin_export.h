@@ -10,7 +10,9 @@
 #endif
 
 #if defined(_WIN32)
-#define PLUGIN_EXPORT extern "C" __declspec(dllexport)
+// The DLL's export table comes from host/plugin_exports.def: GCC's dllexport would name the entry
+// AvisynthPluginInit2@4, without the underscore the host looks for.
+#define PLUGIN_EXPORT extern "C"
 #else
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what building, testing (the browser test of the preview included), the sanitizer and fuzz runs
-# and the demo need, from Debian's packages. Run as root.
+# Installs what building, testing (the browser test of the preview included), the sanitizer and fuzz runs,
+# the Windows DLL and the demo need, from Debian's packages. Run as root.
 set -euo pipefail
 packages=(
   cmake g++ pkg-config
@@ -10,6 +10,7 @@ packages=(
   libcpp-httplib-dev libturbojpeg0-dev
   chromium chromium-driver python3-selenium
   clang-14 libclang-rt-14-dev
+  g++-mingw-w64-i686
 )
 missing=()
 for p in "${packages[@]}"; do

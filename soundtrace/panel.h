@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/formats.h"
 #include "host/plugin_interface.h"
 
 // YUY2 row: Y0 U0 Y1 V0 | Y2 U1 Y3 V1  -- luma on even bytes, so a column is two bytes wide.
@@ -20,7 +21,7 @@ struct LumaPanel {
 
 // The panel's rows top to top + height - 1 of a writable frame of the clip's format.
 inline LumaPanel PanelOf(const VideoFrame& frame, const VideoInfo& vi, int top, int height) {
-  const int step = vi.IsYUY2() ? 2 : 1;
+  const int step = FindPixelLayout(vi.pixel_type)->bytes_per_pixel;
   return {frame.GetWritePtr() + static_cast<int64_t>(top) * frame.GetPitch(), frame.GetPitch(), step,
           frame.GetRowSize() / step, height};
 }

@@ -10,6 +10,16 @@
 
 struct LumaPanel;
 
+// What one plot draws: the window's interleaved audio and the channels to show of it.
+struct PlotArgs {
+  const uint8_t* window;
+  int32_t samples;     // positions in the window, each holding channel_count channel samples
+  int channel_bytes;   // bytes of one channel sample
+  int channel_count;   // channels interleaved in the window
+  int first_channel;   // the first channel drawn
+  int channels_drawn;  // 1, or all of them
+};
+
 extern const FunctionRow kSoundTraceRow;
 
 class SoundTrace : public GenericVideoFilter {
@@ -22,8 +32,7 @@ class SoundTrace : public GenericVideoFilter {
 
  private:
   // Plots the dots of one window, for one sample type.
-  using PlotFunction = void (*)(const LumaPanel& panel, const uint8_t* window, int32_t samples, int element_bytes,
-                                int channel_count, int first_channel, int channels);
+  using PlotFunction = void (*)(const LumaPanel& panel, const PlotArgs& args);
   static PlotFunction PlotFor(int sample_type);  // null for an unknown type
 
   void FetchWindow(int n, IScriptEnvironment* env);
@@ -39,4 +48,5 @@ class SoundTrace : public GenericVideoFilter {
   int32_t window_samples;
   int32_t channel_count;
   PlotFunction plot;  // chosen once, by sample type
+  bool strip;         // the panel is a strip added below the picture (top -1)
 };

@@ -79,7 +79,7 @@ PVideoFrame SoundTrace::GetFrame(int n, IScriptEnvironment* env) {
   PVideoFrame frame = env->NewVideoFrame(vi);
   CopyPicture(*source.get(), *frame.get(), vi, env);
   const LumaPanel panel = PanelOf(*frame.get(), vi, top, panel_height);
-  if (fill) FillBackground(*frame.get(), vi, panel, top, frame->GetHeight() > source->GetHeight());
+  if (fill) FillBackground(*frame.get(), vi, panel, top, strip);
   DrawBorders(panel);
   DrawTicks(panel, window_frames);
   FetchWindow(n, env);

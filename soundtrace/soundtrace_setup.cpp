@@ -29,13 +29,13 @@ const FunctionRow kSoundTraceRow = {kName, "c[frames]i[top]i[height]i[fill]b[cha
 SoundTrace::SoundTrace(PClip child, int frames_arg, int top_arg, int height_arg, bool fill_arg,
                        int channel_arg, IScriptEnvironment* env)
     : GenericVideoFilter(std::move(child)) {
-  if (!vi.IsYUY2() && !vi.Is(kPixelTypeYV12) && !vi.Is(kPixelTypeI420))
-    env->ThrowError("%s : YUY2, YV12 only", kName);
+  const PixelLayout* pixels = FindPixelLayout(vi.pixel_type);
+  if (!pixels || !pixels->yuv) env->ThrowError("%s : YUY2, YV12 only", kName);
   if (!vi.HasAudio()) env->ThrowError("%s : clip has no audio", kName);
   // The window's length divides by the frame rate's numerator, and the buffer is sized by the sample
   // width: refuse clips that would make either meaningless.
   if (vi.fps_numerator == 0) env->ThrowError("%s : clip has a frame rate of 0", kName);
-  const int sample_bytes = SampleWidth(vi.sample_type);
+  const int channel_bytes = SampleWidth(vi.sample_type);
   plot = PlotFor(vi.sample_type);
   if (!plot) env->ThrowError("%s : unsupported audio sample type %d", kName, vi.sample_type);
 
@@ -47,7 +47,8 @@ SoundTrace::SoundTrace(PClip child, int frames_arg, int top_arg, int height_arg,
   panel_height = std::min(panel_height, vi.height);
 
   top = std::min(std::max(top_arg, -1), vi.height - panel_height);
-  if (top == -1) {
+  strip = top == -1;
+  if (strip) {
     // Strips stacked by a chain of calls double the height at most each time: refuse one that would
     // pass the largest frame rather than let the row count wrap.
     if (vi.height > INT32_MAX - panel_height)
@@ -64,11 +65,11 @@ SoundTrace::SoundTrace(PClip child, int frames_arg, int top_arg, int height_arg,
 
   // Only a window whose samples and bytes both fit 32-bit counts can be fetched and plotted.
   const int64_t exact_samples = CheckedFrameSpan(vi, window_frames);
-  const int64_t frame_bytes = int64_t{sample_bytes} * std::max(vi.nchannels, 0);
-  if (exact_samples < 0 || vi.nchannels < 0 || exact_samples * frame_bytes > INT32_MAX)
+  const int64_t sample_bytes = int64_t{channel_bytes} * std::max(vi.nchannels, 0);
+  if (exact_samples < 0 || vi.nchannels < 0 || exact_samples * sample_bytes > INT32_MAX)
     env->ThrowError("%s : audio window of %d frames is too large", kName, window_frames);
   window_samples = FrameSpanSamples(vi, window_frames);
-  window_buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(window_samples * frame_bytes));
+  window_buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(window_samples * sample_bytes));
 }
 
 SoundTrace::~SoundTrace() = default;

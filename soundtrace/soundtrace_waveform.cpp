@@ -18,10 +18,14 @@ uint8_t Level16(int16_t v) { return static_cast<uint8_t>(std::min((v + 32896) >>
 
 int16_t Int16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
 
-uint8_t LevelOf8(const uint8_t* e) { return e[0]; }
-uint8_t LevelOf16(const uint8_t* e) { return Level16(Int16At(e)); }
-uint8_t LevelOf24(const uint8_t* e) { return Level16(Int16At(e + 1)); }  // its top 16 bits
-uint8_t LevelOf32(const uint8_t* e) { return Level16(Int16At(e + 2)); }
+// Unsigned 8-bit samples are levels already; wider integers give their top 16 bits.
+template <int Bytes>
+uint8_t LevelOfInt(const uint8_t* e) {
+  if constexpr (Bytes == 1)
+    return e[0];
+  else
+    return Level16(Int16At(e + Bytes - 2));
+}
 uint8_t LevelOfFloat(const uint8_t* e) {
   float f;
   std::memcpy(&f, e, sizeof f);
@@ -33,15 +37,15 @@ uint8_t LevelOfFloat(const uint8_t* e) {
 // Column x shows sample floor(x * samples / width). The quotient is stepped by whole and remainder
 // parts rather than divided per column; the product would need 64 bits for long windows anyway.
 template <uint8_t (*Level)(const uint8_t*)>
-void PlotDots(const LumaPanel& panel, const uint8_t* window, int32_t samples, int element_bytes, int channel_count,
-              int first_channel, int channels) {
-  if (samples <= 0 || panel.width <= 0 || panel.height <= 0) return;
-  const int32_t whole = samples / panel.width, remainder = samples % panel.width;
-  const size_t sample_bytes = static_cast<size_t>(element_bytes) * channel_count;
+void PlotDots(const LumaPanel& panel, const PlotArgs& args) {
+  if (args.samples <= 0 || panel.width <= 0 || panel.height <= 0) return;
+  const int32_t whole = args.samples / panel.width, remainder = args.samples % panel.width;
+  const size_t sample_bytes = static_cast<size_t>(args.channel_bytes) * args.channel_count;
+  const size_t first_offset = static_cast<size_t>(args.first_channel) * args.channel_bytes;
   int32_t index = 0, carry = 0;
   for (int x = 0; x < panel.width; ++x) {
-    const uint8_t* sample = window + index * sample_bytes + static_cast<size_t>(first_channel) * element_bytes;
-    for (int c = 0; c < channels; ++c, sample += element_bytes)
+    const uint8_t* sample = args.window + index * sample_bytes + first_offset;
+    for (int c = 0; c < args.channels_drawn; ++c, sample += args.channel_bytes)
       panel.At(x, (Level(sample) * panel.height) >> 8) = 0xFF;
     index += whole;
     carry += remainder;
@@ -55,14 +59,11 @@ void PlotDots(const LumaPanel& panel, const uint8_t* window, int32_t samples, in
 }  // namespace
 
 SoundTrace::PlotFunction SoundTrace::PlotFor(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return PlotDots<LevelOf8>;
-    case kSampleInt16: return PlotDots<LevelOf16>;
-    case kSampleInt24: return PlotDots<LevelOf24>;
-    case kSampleInt32: return PlotDots<LevelOf32>;
-    case kSampleFloat: return PlotDots<LevelOfFloat>;
-    default: return nullptr;
-  }
+  static constexpr PlotFunction kIntegers[] = {PlotDots<LevelOfInt<1>>, PlotDots<LevelOfInt<2>>,
+                                               PlotDots<LevelOfInt<3>>, PlotDots<LevelOfInt<4>>};
+  const SampleLayout* layout = FindSampleLayout(sample_type);
+  if (!layout) return nullptr;
+  return layout->floating ? PlotDots<LevelOfFloat> : kIntegers[layout->width - 1];
 }
 
 void SoundTrace::FetchWindow(int n, IScriptEnvironment* env) {
@@ -73,7 +74,10 @@ void SoundTrace::FetchWindow(int n, IScriptEnvironment* env) {
 }
 
 void SoundTrace::PlotWaveform(const LumaPanel& panel) const {
-  const int first = channel == -1 ? 0 : channel;
-  const int channels = channel == -1 ? channel_count : 1;
-  plot(panel, window_buffer.get(), window_samples, SampleWidth(vi.sample_type), channel_count, first, channels);
+  plot(panel, {.window = window_buffer.get(),
+               .samples = window_samples,
+               .channel_bytes = SampleWidth(vi.sample_type),
+               .channel_count = channel_count,
+               .first_channel = channel == -1 ? 0 : channel,
+               .channels_drawn = channel == -1 ? channel_count : 1});
 }

@@ -2,15 +2,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "frameserver/cli/clip_info.h"
 #include "frameserver/cli/command_line.h"
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
-#include "frameserver/preview/preview.h"
+#include "frameserver/cli/process.h"
+#include "frameserver/preview/server.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -25,20 +29,63 @@ bool ShowProgress(ProgressMode mode) {
   return mode == ProgressMode::kOn || (mode == ProgressMode::kAuto && isatty(STDERR_FILENO));
 }
 
+// A render's range errors in the words of the flags that chose the range.
+std::string InFlags(const RangeError& error) {
+  const std::string value = std::to_string(error.value);
+  switch (error.kind) {
+    case RangeError::Kind::kNoFrames: return "--start and --count need a clip with frames";
+    case RangeError::Kind::kNoFrameRate: return "--start and --count need a clip with a frame rate";
+    case RangeError::Kind::kBeforeFirst: return "--start " + value + " is before the clip's first frame 0";
+    case RangeError::Kind::kPastLast:
+      return "--start " + value + " is past the clip's last frame " + std::to_string(error.limit);
+    case RangeError::Kind::kEmpty: return "--count must be at least 1, got " + value;
+    case RangeError::Kind::kNotOneFrame: return ".png holds one frame: choose it with --start, without --count";
+    case RangeError::Kind::kTooLongForWav:
+      return "the audio is too long for a .wav file (4 GiB at most): render it to .mkv or choose frames with "
+             "--start/--count";
+  }
+  return error.what();
+}
+
+// The progress line counts frames; audio alone counts the frames its samples span, or seconds when the
+// clip has no frames.
+std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p) {
+  if (p.frames_total > 0 || p.samples_total <= 0) return {p.frames_done, p.frames_total};
+  const bool frames = vi.num_frames > 0 && vi.fps_numerator > 0;
+  const double units_per_sample = (frames ? double(vi.fps_numerator) / vi.fps_denominator : 1.0) /
+                                  vi.audio_samples_per_second;
+  const double total = std::min(std::ceil(double(p.samples_total) * units_per_sample), double(INT32_MAX));
+  return {static_cast<int>(total * double(p.samples_done) / double(p.samples_total)), static_cast<int>(total)};
+}
+
 void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& command) {
   RenderOptions options{command.start, command.count, command.vcodec, command.acodec, nullptr};
   std::optional<ProgressLine> progress;
   if (ShowProgress(command.progress)) {
     progress.emplace(stderr);
-    options.progress = [&progress](int done, int total) { progress->Update(done, total); };
+    options.progress = [&progress, &vi = clip->GetVideoInfo()](const RenderProgress& p) {
+      const auto [done, total] = ProgressFrames(vi, p);
+      progress->Update(done, total);
+    };
   }
-  Render(clip, env, command.output, options);
+  try {
+    Render(clip, env, command.output, options);
+  } catch (const RangeError& error) {
+    throw Error(InFlags(error));
+  }
 }
 
+// Serves until a stop signal, then ends cleanly: a preview has nothing to leave half-done.
 void Preview(Host& host, const Command& command) {
   PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
                        InfoJson, [](const char* what) { return ErrorLine(what); }};
-  RunPreview(std::move(script), command.port, [](const std::string& address) { PrintToStdout(address + "\n"); });
+  PreviewServer server(std::move(script), command.port);
+  StopOnInterrupt([&server] { server.Stop(); });
+  const struct Restore {
+    ~Restore() { StopOnInterrupt(nullptr); }  // before the server goes
+  } restore;
+  PrintToStdout(server.Address() + "\n");
+  server.Serve();
 }
 
 }  // namespace

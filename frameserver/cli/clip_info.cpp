@@ -1,32 +1,23 @@
 #include "frameserver/cli/clip_info.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 #include <vector>
+
+#include "frameserver/env/text.h"
+#include "frameserver/formats/pixel_formats.h"
+#include "frameserver/formats/sample_formats.h"
 
 namespace frameserve {
 namespace {
 
 // "0:01:02.500" for 62.5 seconds.
-std::string Duration(double seconds) {
-  const auto ms = static_cast<int64_t>(std::llround(seconds * 1000));
-  char text[64];
-  std::snprintf(text, sizeof text, "%" PRId64 ":%02d:%02d.%03d", ms / 3600000, static_cast<int>(ms / 60000 % 60),
-                static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000));
-  return text;
-}
+std::string Duration(double seconds) { return FormatDuration(seconds, 3); }
 
 std::string SampleTypeName(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return "8-bit unsigned";
-    case kSampleInt16: return "16-bit signed";
-    case kSampleInt24: return "24-bit signed";
-    case kSampleInt32: return "32-bit signed";
-    case kSampleFloat: return "32-bit float";
-    default: return "unknown";
-  }
+  const SampleFormat* format = FindSampleFormat(sample_type);
+  return format ? std::string(format->description) : "unknown";
 }
 
 std::string FrameRate(const VideoInfo& vi) {
@@ -39,13 +30,8 @@ std::string FrameRate(const VideoInfo& vi) {
 
 std::string PixelTypeName(const VideoInfo& vi) {
   if (!vi.HasVideo()) return "";
-  switch (vi.pixel_type) {
-    case kPixelTypeYUY2: return "YUY2";
-    case kPixelTypeYV12: return "YV12";
-    case kPixelTypeI420: return "I420";
-    case kPixelTypeRGB32: return "RGB32";
-    default: return "unknown";
-  }
+  const PixelFormat* format = FindPixelFormat(vi.pixel_type);
+  return format ? std::string(format->name) : "unknown";
 }
 
 std::string InfoJson(const VideoInfo& vi) {

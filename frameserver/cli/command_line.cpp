@@ -1,6 +1,8 @@
 #include "frameserver/cli/command_line.h"
 
 #include <charconv>
+#include <optional>
+#include <utility>
 
 namespace frameserve {
 namespace {
@@ -66,11 +68,31 @@ class Parser {
   }
 
   bool Done() const { return next_ == args_.size(); }
-  const std::string& Next() { return args_[next_++]; }
+
+  // The next word; of "--name=value", the name, its value kept for Value().
+  const std::string& Next() {
+    if (attached_) throw Fail(word_ + " takes no value");
+    const std::string& arg = args_[next_++];
+    const size_t equals = arg.find('=');
+    if (!arg.starts_with("--") || equals == std::string::npos) return arg;
+    word_ = arg.substr(0, equals);
+    attached_ = arg.substr(equals + 1);
+    return word_;
+  }
 
   const std::string& Value(const std::string& option) {
+    if (attached_) {
+      value_ = std::move(*attached_);
+      attached_.reset();
+      return value_;
+    }
     if (Done()) throw Fail(option + " needs a value");
-    return Next();
+    return args_[next_++];
+  }
+
+  // Throws when the last option had a value attached that it does not take.
+  void End() const {
+    if (attached_) throw Fail(word_ + " takes no value");
   }
 
   int Number(const std::string& option, int least) {
@@ -92,6 +114,9 @@ class Parser {
   std::string_view command_;
   std::span<const std::string> args_;
   size_t next_ = 0;
+  std::string word_;                    // the option of "--name=value"
+  std::optional<std::string> attached_;  // its value, until taken
+  std::string value_;
 };
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
@@ -130,6 +155,7 @@ Command ParseInfo(std::span<const std::string> args) {
     if (arg != "--json") throw parser.Fail("unknown option '" + arg + "'");
     command.json = true;
   }
+  parser.End();
   CheckScript(parser, command);
   return command;
 }
@@ -156,6 +182,7 @@ Command ParseRender(std::span<const std::string> args) {
       throw parser.Fail("unknown option '" + arg + "'");
     }
   }
+  parser.End();
   CheckScript(parser, command);
   if (!output || output->empty()) throw parser.Fail("-o OUT is required");
   command.output = *output;

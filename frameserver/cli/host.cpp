@@ -31,8 +31,6 @@ std::string ReadScriptFile(const std::string& path) {
   return text;
 }
 
-std::string Article(char type) { return (type == 'i' || type == 'a' ? "an " : "a ") + TypeName(type); }
-
 }  // namespace
 
 std::filesystem::path ExecutableDirectory() {
@@ -52,7 +50,7 @@ Host::Host(const std::filesystem::path& executable_dir, const char* search_path)
 PClip Host::ScriptClip(const Command& command) {
   const std::string text = command.script_text ? *command.script_text : ReadScriptFile(command.script_path);
   const AVSValue value = RunScript(env_, text);
-  if (!value.IsClip()) throw ScriptError("the script's value is " + Article(value.Type()) + ", not a clip");
+  if (!value.IsClip()) throw ScriptError("the script's value is " + TypeWithArticle(value.Type()) + ", not a clip");
   return value.AsClip();
 }
 

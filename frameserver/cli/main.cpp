@@ -7,6 +7,7 @@
 
 #include "frameserver/cli/app.h"
 #include "frameserver/cli/command_line.h"
+#include "frameserver/cli/process.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ int Report(const char* what, int status) {
 
 int main(int argc, char** argv) {
   try {
+    frameserve::SetUpProcess();
     return frameserve::RunTool(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const frameserve::UsageError& error) {
     return Report(error.what(), 2);

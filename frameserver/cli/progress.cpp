@@ -1,20 +1,19 @@
 #include "frameserver/cli/progress.h"
 
-#include <cmath>
+#include <atomic>
+
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(200);
 
-std::string HoursMinutesSeconds(double seconds) {
-  const auto s = static_cast<long long>(std::llround(seconds));
-  char text[32];
-  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-  return text;
-}
+std::atomic<bool> line_shown{false};  // read by the interrupt's thread
 
 }  // namespace
+
+bool ProgressLineShown() { return line_shown; }
 
 std::string FormatProgress(int done, int total, double elapsed_seconds) {
   const int percent = total > 0 ? static_cast<int>(int64_t{done} * 100 / total) : 100;
@@ -25,7 +24,7 @@ std::string FormatProgress(int done, int total, double elapsed_seconds) {
   }
   const double fps = done / elapsed_seconds;
   std::snprintf(text, sizeof text, "frame %d of %d (%d%%), %.1f fps, %s left", done, total, percent, fps,
-                HoursMinutesSeconds((total - done) / fps).c_str());
+                FormatDuration((total - done) / fps).c_str());
   return text;
 }
 
@@ -38,10 +37,13 @@ void ProgressLine::Update(int done, int total) {
   std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(blank), "");
   std::fflush(out_);
   shown_length_ = line.size();
+  line_shown = true;
 }
 
 ProgressLine::~ProgressLine() {
-  if (shown_length_ > 0) std::fputc('\n', out_);
+  if (shown_length_ == 0) return;
+  std::fputc('\n', out_);
+  line_shown = false;
 }
 
 }  // namespace frameserve

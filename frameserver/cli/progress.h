@@ -10,6 +10,9 @@ namespace frameserve {
 // "frame 120 of 250 (48%), 310.5 fps, 0:00:01 left" after elapsed seconds.
 std::string FormatProgress(int done, int total, double elapsed_seconds);
 
+// Whether a progress line is on screen unfinished, so a message must start on a line of its own.
+bool ProgressLineShown();
+
 class ProgressLine {
  public:
   explicit ProgressLine(std::FILE* out) : out_(out), started_(Clock::now()) {}

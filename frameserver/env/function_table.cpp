@@ -1,42 +1,40 @@
 #include "frameserver/env/function_table.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
-bool IsType(char c) { return c == 'c' || c == 'i' || c == 'f' || c == 'b' || c == 's'; }
+bool IsType(char c) { return c == kTagClip || c == kTagInt || c == kTagFloat || c == kTagBool || c == kTagString; }
 
 bool Matches(char type, const AVSValue& value) {
-  return type == 'f' ? value.IsFloat() : value.Type() == type;
+  return type == kTagFloat ? value.IsFloat() : value.Type() == type;
 }
 
 // A float parameter receives an int as a float, so filters read it with one call.
 AVSValue Converted(char type, const AVSValue& value) {
-  return type == 'f' && value.IsInt() ? AVSValue(value.AsFloat(0)) : value;
+  return type == kTagFloat && value.IsInt() ? AVSValue(value.AsFloat(0)) : value;
 }
 
 }  // namespace
 
 std::string TypeName(char type) {
   switch (type) {
-    case 'c': return "clip";
-    case 'i': return "int";
-    case 'f': return "float";
-    case 'b': return "bool";
-    case 's': return "string";
-    case 'a': return "array";
+    case kTagClip: return "clip";
+    case kTagInt: return "int";
+    case kTagFloat: return "float";
+    case kTagBool: return "bool";
+    case kTagString: return "string";
+    case kTagArray: return "array";
     default: return "nothing";
   }
+}
+
+std::string TypeWithArticle(char type) {
+  return (type == kTagInt || type == kTagArray ? "an " : "a ") + TypeName(type);
 }
 
 std::vector<Parameter> ParseParameters(std::string_view function, std::string_view params) {
@@ -83,9 +81,9 @@ std::vector<AVSValue> BindArguments(const Function& function, std::span<const Ar
       if (next_positional >= params.size()) throw fail("too many arguments");
       index = next_positional++;
     } else {
-      const std::string wanted = Lower(arg.name);
+      const std::string wanted = Lowercase(arg.name);
       const auto found = std::find_if(params.begin(), params.end(),
-                                      [&](const Parameter& p) { return p.optional && Lower(p.name) == wanted; });
+                                      [&](const Parameter& p) { return p.optional && Lowercase(p.name) == wanted; });
       if (found == params.end()) throw fail("no argument named '" + arg.name + "'");
       index = static_cast<size_t>(found - params.begin());
     }
@@ -93,8 +91,8 @@ std::vector<AVSValue> BindArguments(const Function& function, std::span<const Ar
     const std::string label = p.name.empty() ? "argument " + std::to_string(index + 1) : "argument '" + p.name + "'";
     if (given[index]) throw fail(label + " is given twice");
     if (!Matches(p.type, arg.value))
-      throw ScriptError(function.name + ": " + label + " must be " + (p.type == 'i' ? "an " : "a ") + TypeName(p.type) +
-                        ", got " + (arg.value.Type() == 'i' ? "an " : "a ") + TypeName(arg.value.Type()));
+      throw ScriptError(function.name + ": " + label + " must be " + TypeWithArticle(p.type) + ", got " +
+                        TypeWithArticle(arg.value.Type()));
     bound[index] = Converted(p.type, arg.value);
     given[index] = true;
   }
@@ -106,11 +104,11 @@ std::vector<AVSValue> BindArguments(const Function& function, std::span<const Ar
 
 void FunctionTable::Add(std::string_view name, std::string_view params, ApplyFunc apply, void* user_data) {
   Function function{std::string(name), ParseParameters(name, params), apply, user_data};
-  functions_.insert_or_assign(Lower(name), std::move(function));
+  functions_.insert_or_assign(Lowercase(name), std::move(function));
 }
 
 const Function* FunctionTable::Find(std::string_view name) const {
-  const auto found = functions_.find(Lower(name));
+  const auto found = functions_.find(Lowercase(name));
   return found == functions_.end() ? nullptr : &found->second;
 }
 

@@ -39,6 +39,8 @@ std::string DescribeCall(const Function& function);
 
 // Script type names as users read them: "clip", "int", "float", "bool", "string", "nothing".
 std::string TypeName(char type);
+// The same with its article, as a message says it: "an int", "a clip".
+std::string TypeWithArticle(char type);
 
 // The arguments array of a call, in parameter order, void for what was left out. Throws ScriptError for
 // a missing, unknown, repeated or mistyped argument. An int is accepted where a float is expected.

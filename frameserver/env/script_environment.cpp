@@ -45,7 +45,26 @@ AVSValue ScriptEnvironment::Invoke(std::string_view name, std::span<const Argume
   const Function* function = functions_.Find(name);
   if (!function) throw ScriptError("there is no function named '" + std::string(name) + "'");
   const std::vector<AVSValue> bound = BindArguments(*function, args);
-  return function->apply(AVSValue(bound.data(), static_cast<int>(bound.size())), function->user_data, this);
+  const AVSValue result =
+      function->apply(AVSValue(bound.data(), static_cast<int>(bound.size())), function->user_data, this);
+  if (!result.IsClip() || properties_.contains(result.AsClip().get())) return result;
+  // A filter (a plug-in's too) knows nothing of these properties: its picture is read as its input's.
+  for (const AVSValue& arg : bound) {
+    if (!arg.IsClip()) continue;
+    const auto found = properties_.find(arg.AsClip().get());
+    if (found != properties_.end()) SetProperties(result.AsClip(), found->second.second);
+    break;
+  }
+  return result;
+}
+
+void ScriptEnvironment::SetProperties(const PClip& clip, const ClipProperties& properties) {
+  properties_.insert_or_assign(clip.get(), std::pair{clip, properties});
+}
+
+ClipProperties ScriptEnvironment::PropertiesOf(const PClip& clip) const {
+  const auto found = properties_.find(clip.get());
+  return found == properties_.end() ? ClipProperties{} : found->second.second;
 }
 
 }  // namespace frameserve

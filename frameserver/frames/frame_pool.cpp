@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frameserver/env/errors.h"
+#include "host/formats.h"
 
 namespace frameserve {
 namespace {
@@ -15,10 +16,12 @@ constexpr int kMinPitchAlign = 16;
 
 int64_t AlignUp(int64_t value, int64_t align) { return (value + align - 1) / align * align; }
 
-int BytesPerPixel(const VideoInfo& vi) {
-  if (vi.IsYUY2()) return 2;
-  if (vi.Is(kPixelTypeRGB32)) return 4;
-  return 1;
+// A type the interface does not know (a clip without video) gets one plane of a byte per pixel.
+constexpr PixelLayout kUnknownLayout = {kPixelTypeNone, 1, false, false, 0, 0};
+
+const PixelLayout& LayoutOf(const VideoInfo& vi) {
+  const PixelLayout* layout = FindPixelLayout(vi.pixel_type);
+  return layout ? *layout : kUnknownLayout;
 }
 
 }  // namespace
@@ -28,13 +31,14 @@ FrameLayout LayoutFor(const VideoInfo& vi, int align) {
     throw Error("cannot make a frame of " + std::to_string(vi.width) + "x" + std::to_string(vi.height));
   // Only powers of two make sense as alignments; anything else gets the default.
   const int64_t pitch_align = align > kMinPitchAlign && (align & (align - 1)) == 0 ? align : kMinPitchAlign;
-  const int64_t row_size = int64_t{vi.width} * BytesPerPixel(vi);
+  const PixelLayout& pixels = LayoutOf(vi);
+  const int64_t row_size = int64_t{vi.width} * pixels.bytes_per_pixel;
   const int64_t pitch = AlignUp(row_size, pitch_align);
   int64_t bytes = pitch * vi.height;
   int64_t pitch_uv = 0, offset_u = 0, offset_v = 0;
-  if (vi.IsPlanar()) {
-    pitch_uv = AlignUp(row_size / 2, pitch_align);
-    const int64_t plane_uv = pitch_uv * (vi.height / 2);
+  if (pixels.planar) {
+    pitch_uv = AlignUp(row_size >> pixels.chroma_shift_x, pitch_align);
+    const int64_t plane_uv = pitch_uv * (vi.height >> pixels.chroma_shift_y);
     offset_u = bytes;
     offset_v = bytes + plane_uv;
     bytes += 2 * plane_uv;

@@ -25,10 +25,10 @@ JpegEncoder::JpegEncoder() : handle_(tjInitCompress()) {
 
 JpegEncoder::~JpegEncoder() { tjDestroy(handle_); }
 
-std::string JpegEncoder::Encode(const RgbImage& rgb) {
+std::string JpegEncoder::Encode(const AVFrame& rgb) {
   unsigned char* out = nullptr;
   unsigned long size = 0;
-  const int failed = tjCompress2(handle_, rgb.pixels.data(), rgb.width, 3 * rgb.width, rgb.height, TJPF_RGB, &out,
+  const int failed = tjCompress2(handle_, rgb.data[0], rgb.width, rgb.linesize[0], rgb.height, TJPF_RGB, &out,
                                  &size, TJSAMP_420, kQuality, TJFLAG_FASTDCT);
   const std::unique_ptr<unsigned char, TjFree> owned(out);
   if (failed) throw MediaError(std::string("cannot encode the JPEG: ") + tjGetErrorStr2(handle_));

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "frameserver/writers/rgb_frames.h"
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 namespace frameserve {
 
@@ -14,8 +16,8 @@ class JpegEncoder {
   JpegEncoder(const JpegEncoder&) = delete;
   JpegEncoder& operator=(const JpegEncoder&) = delete;
 
-  // The image as a JPEG file's bytes. Throws MediaError.
-  std::string Encode(const RgbImage& rgb);
+  // An RGB24 frame as a JPEG file's bytes. Throws MediaError.
+  std::string Encode(const AVFrame& rgb);
 
  private:
   void* handle_;  // tjhandle

@@ -43,11 +43,11 @@ Reply EncodePicture(const Picture& picture, ImageFormat format) {
   if (picture.refusal) return *picture.refusal;
   Reply reply;
   if (format == ImageFormat::kPng) {
-    const std::vector<uint8_t> png = EncodePng(picture.rgb);
+    const std::vector<uint8_t> png = EncodePng(*picture.rgb);
     reply.body.assign(png.begin(), png.end());
     reply.content_type = "image/png";
   } else {
-    reply.body = JpegEncoder().Encode(picture.rgb);
+    reply.body = JpegEncoder().Encode(*picture.rgb);
     reply.content_type = "image/jpeg";
   }
   reply.headers.emplace_back("X-Frame", std::to_string(picture.frame));
@@ -102,9 +102,10 @@ Picture PreviewSession::Frame(int64_t frame, Precision precision) {
   picture.refusal = Unavailable(clip_ && clip_->GetVideoInfo().HasVideo(), "video");
   if (picture.refusal) return picture;
   picture.frame = static_cast<int>(std::clamp<int64_t>(frame, 0, clip_->GetVideoInfo().num_frames - 1));
-  std::optional<RgbFrames>& converter = precision == Precision::kExact ? exact_ : quick_;
+  std::optional<RgbConverter>& converter = precision == Precision::kExact ? exact_ : quick_;
   if (!converter) converter.emplace(clip_->GetVideoInfo(), precision);
-  picture.rgb = converter->Convert(clip_->GetFrame(picture.frame, script_.env));
+  picture.rgb.reset(av_frame_clone(&converter->Convert(clip_->GetFrame(picture.frame, script_.env))));
+  if (!picture.rgb) throw std::bad_alloc();
   return picture;
 }
 

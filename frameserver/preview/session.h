@@ -8,7 +8,7 @@
 
 #include "frameserver/env/script_environment.h"
 #include "frameserver/preview/reply.h"
-#include "frameserver/writers/rgb_frames.h"
+#include "frameserver/writers/frame_rgb.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -24,10 +24,10 @@ struct PreviewScript {
 
 enum class ImageFormat { kJpeg, kPng };
 
-// A frame in RGB, or the reply that says why there is none.
+// A frame in RGB24, or the reply that says why there is none.
 struct Picture {
   int frame = 0;
-  RgbImage rgb;
+  AvPtr<AVFrame> rgb;  // its own reference to the buffers, which the converter no longer writes
   std::optional<Reply> refusal;
 };
 
@@ -59,8 +59,8 @@ class PreviewSession {
 
   PreviewScript script_;
   PClip clip_;  // null while the script is broken
-  std::optional<RgbFrames> exact_;
-  std::optional<RgbFrames> quick_;
+  std::optional<RgbConverter> exact_;
+  std::optional<RgbConverter> quick_;
   std::string error_;  // the broken script's line
 };
 

@@ -5,7 +5,7 @@
 
 #include "frameserver/env/errors.h"
 #include "frameserver/script/interpreter.h"
-#include "frameserver/script/names.h"
+#include "frameserver/env/text.h"
 #include "frameserver/script/parser.h"
 
 namespace frameserve {
@@ -63,7 +63,7 @@ class Evaluator {
     if (operand.IsInt() && operand.AsInt(0) != INT_MIN) return -operand.AsInt(0);
     if (operand.IsFloat() && !operand.IsInt()) return -operand.AsFloat(0);
     if (operand.IsInt()) throw ScriptError(At(e.where, "the negative of " + std::to_string(INT_MIN) + " is too large"));
-    throw ScriptError(At(e.where, "'-' needs an int or a float, got " + Article(operand.Type())));
+    throw ScriptError(At(e.where, "'-' needs an int or a float, got " + TypeWithArticle(operand.Type())));
   }
 
   // Every error of the call itself (a bad argument, the function's own error) is reported at the
@@ -85,12 +85,10 @@ class Evaluator {
     const Function* function = env_.Functions().Find(name);
     if (!function || function->params.empty()) return false;
     const Parameter& first = function->params.front();
-    if (first.type != 'c' || first.optional || !Last().Defined()) return false;
+    if (first.type != kTagClip || first.optional || !Last().Defined()) return false;
     const auto positional = std::find_if(args.begin(), args.end(), [](const Argument& a) { return a.name.empty(); });
     return positional == args.end() || !positional->value.IsClip();
   }
-
-  static std::string Article(char type) { return (type == 'i' || type == 'a' ? "an " : "a ") + TypeName(type); }
 
   ScriptEnvironment& env_;
   std::map<std::string, AVSValue> variables_;  // by lower-case name; `last` is one of them

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "frameserver/env/errors.h"
-#include "frameserver/script/names.h"
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {

@@ -1,54 +1,84 @@
-// MediaSource(path, pixel_type): the first video and the first audio track of a media file, decoded by
-// FFMS2 with frame-exact random access.
+// MediaSource(path, pixel_type, video_track, audio_track, fps_numerator, fps_denominator): a video and an
+// audio track of a media file, decoded by FFMS2 with frame-exact random access, on one timeline.
+//
+// Sample 0 of the audio is the moment frame 0 is shown, whatever the container does (streams starting
+// at different times, B-frame delays, edit lists, encoder priming): each stream's start is taken from
+// its presentation timestamps as libavformat reads them, since FFMS2 times MPEG streams by their decode
+// timestamps, which run ahead of what is shown by the decoder's reordering delay.
 //
 // A file with audio only makes a clip of 25 fps whose frames (empty, width 0) cover the audio, so
 // everything that counts in frames still sees its whole length.
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "frameserver/sources/audio_span.h"
+#include "frameserver/env/script_environment.h"
+#include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/ffms_call.h"
 #include "frameserver/sources/media_index.h"
 #include "frameserver/sources/media_video.h"
 #include "frameserver/sources/source_functions.h"
+#include "frameserver/sources/stream_facts.h"
+#include "host/audio_span.h"
 
 namespace frameserve {
 namespace {
 
 constexpr unsigned kAudioOnlyFps = 25;
 
-// The first track of a type that holds anything; -1 when there is none.
-int FirstTrack(FFMS_Index* index, FFMS_TrackType type) {
+struct MediaOptions {
+  int pixel_type = kPixelTypeNone;
+  std::optional<int> video_track, audio_track;  // among the file's tracks of that kind; default the first
+  std::optional<Rate> rate;
+};
+
+// The track number of the index-th track of a type that holds anything; -1 when the file has no such
+// track and none was asked for by number.
+int ChooseTrack(FFMS_Index* index, FFMS_TrackType type, std::optional<int> wanted, const std::string& path) {
+  std::vector<int> tracks;
   for (int i = 0; i < FFMS_GetNumTracks(index); ++i) {
     FFMS_Track* track = FFMS_GetTrackFromIndex(index, i);
-    if (FFMS_GetTrackType(track) == type && FFMS_GetNumFrames(track) > 0) return i;
+    if (FFMS_GetTrackType(track) == type && FFMS_GetNumFrames(track) > 0) tracks.push_back(i);
   }
-  return -1;
-}
-
-int SampleTypeOf(int ffms_format) {
-  switch (ffms_format) {
-    case FFMS_FMT_U8: return kSampleInt8;
-    case FFMS_FMT_S16: return kSampleInt16;
-    case FFMS_FMT_S32: return kSampleInt32;  // 24-bit PCM arrives left-justified in 32 bits
-    default: return kSampleFloat;            // float, and double converted to it
-  }
+  const int chosen = wanted.value_or(0);
+  if (chosen >= 0 && chosen < static_cast<int>(tracks.size())) return tracks[static_cast<size_t>(chosen)];
+  if (!wanted) return -1;
+  const std::string kind = type == FFMS_TYPE_VIDEO ? "video" : "audio";
+  const size_t count = tracks.size();
+  throw ScriptError("MediaSource: there is no " + kind + "_track " + std::to_string(chosen) + ": '" + path +
+                    "' has " + (count == 0 ? "no " + kind + " track" :
+                               std::to_string(count) + " " + kind + " track" + (count == 1 ? "" : "s") +
+                               " (0 to " + std::to_string(count - 1) + ")"));
 }
 
 class MediaSource final : public IClip {
  public:
-  MediaSource(const std::string& path, int pixel_type) : path_(path) {
+  MediaSource(const std::string& path, const MediaOptions& options) : path_(path) {
     InitFfms();
     FfmsHandle<FFMS_Index> index = IndexMedia(path);
-    const int video_track = FirstTrack(index.get(), FFMS_TYPE_VIDEO);
-    const int audio_track = FirstTrack(index.get(), FFMS_TYPE_AUDIO);
+    const int video_track = ChooseTrack(index.get(), FFMS_TYPE_VIDEO, options.video_track, path);
+    const int audio_track = ChooseTrack(index.get(), FFMS_TYPE_AUDIO, options.audio_track, path);
     if (video_track < 0 && audio_track < 0) throw MediaError("MediaSource: '" + path + "' has no video or audio track");
-    if (video_track >= 0) video_.emplace(path, video_track, index.get(), pixel_type);
-    if (audio_track >= 0) OpenAudio(audio_track, index.get());
-    if (video_) {
+    const std::vector<StreamFacts> facts = ProbeStreams(path);
+    const auto facts_of = [&](int track) {
+      return track < static_cast<int>(facts.size()) ? facts[static_cast<size_t>(track)] : StreamFacts{};
+    };
+    if (video_track >= 0) {
+      video_.emplace(path, video_track, index.get(), options.pixel_type, facts_of(video_track), options.rate);
       video_->Describe(vi_);
-    } else {
+      video_->Describe(properties_);
+    }
+    if (audio_track >= 0) {
+      OpenAudio(audio_track, index.get(), facts_of(audio_track).audio_bits);
+      if (video_) {
+        properties_.audio_offset = facts_of(audio_track).start - facts_of(video_track).start;
+        audio_shift_ = std::llround(properties_.audio_offset * vi_.audio_samples_per_second);
+      }
+      vi_.num_audio_samples = std::max<int64_t>(audio_shift_ + audio_samples_, 0);
+    }
+    if (!video_) {
       vi_.fps_numerator = kAudioOnlyFps;
       vi_.fps_denominator = 1;
       const int64_t frames = (vi_.num_audio_samples * kAudioOnlyFps + vi_.audio_samples_per_second - 1) /
@@ -57,30 +87,29 @@ class MediaSource final : public IClip {
     }
   }
 
+  const ClipProperties& Properties() const { return properties_; }
+
   PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
     if (!video_) throw MediaError("MediaSource: '" + path_ + "' has no video");
     return video_->Frame(std::clamp(n, 0, vi_.num_frames - 1), vi_, env);
   }
-  bool GetParity(int) override { return false; }
+  bool GetParity(int) override { return properties_.field_order == FieldOrder::kTopFirst; }
   void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
     if (!audio_) return;
-    ServeAudio(buf, start, count, audio_first_, vi_.num_audio_samples, vi_, [&](uint8_t* out, int64_t from, int64_t n) {
-      CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) { return FFMS_GetAudio(audio_.get(), out, from, n, e); });
-    });
+    // Audio the stream holds from before frame 0 is not part of the clip.
+    ServeAudio(buf, start, count, std::max<int64_t>(audio_shift_, 0), vi_.num_audio_samples, vi_,
+               [&](uint8_t* out, int64_t from, int64_t n) { ReadAudio(out, from - audio_shift_, n); });
   }
   void SetCacheHints(int, int) override {}
   const VideoInfo& GetVideoInfo() override { return vi_; }
 
  private:
-  FfmsHandle<FFMS_AudioSource> OpenAudioSource(int track, FFMS_Index* index, int delay_mode) const {
-    return FfmsHandle<FFMS_AudioSource>(CallFfms("cannot decode the audio of '" + path_ + "'", [&](FFMS_ErrorInfo* e) {
-      return FFMS_CreateAudioSource(path_.c_str(), track, index, delay_mode, e);
+  // Timestamps are ignored here: the shift to the video's timeline is ours (audio_shift_).
+  void OpenAudio(int track, FFMS_Index* index, int bits) {
+    read_failure_ = "cannot decode the audio of '" + path_ + "'";
+    audio_.reset(CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) {
+      return FFMS_CreateAudioSource(path_.c_str(), track, index, FFMS_DELAY_NO_SHIFT, e);
     }));
-  }
-
-  // Sample 0 is the moment of the first video frame: audio that starts later is padded in front.
-  void OpenAudio(int track, FFMS_Index* index) {
-    audio_ = OpenAudioSource(track, index, FFMS_DELAY_FIRST_VIDEO_TRACK);
     const FFMS_AudioProperties& props = *FFMS_GetAudioProperties(audio_.get());
     if (props.SampleRate <= 0 || props.Channels <= 0)
       throw MediaError("MediaSource: the audio of '" + path_ + "' has no sample rate or no channels");
@@ -90,36 +119,69 @@ class MediaSource final : public IClip {
       CallFfms("cannot convert the audio of '" + path_ + "' to float",
                [&](FFMS_ErrorInfo* e) { return FFMS_SetOutputFormatA(audio_.get(), options.get(), e); });
     }
-    // FFMS2 pads with zero bytes, which for unsigned 8-bit is full scale, not silence: serve the
-    // padding as silence ourselves. Its length is what the shift added to the unshifted stream.
-    if (props.SampleFormat == FFMS_FMT_U8) {
-      const int64_t unshifted = FFMS_GetAudioProperties(OpenAudioSource(track, index, FFMS_DELAY_NO_SHIFT).get())->NumSamples;
-      audio_first_ = std::clamp<int64_t>(props.NumSamples - unshifted, 0, props.NumSamples);
-    }
     vi_.audio_samples_per_second = props.SampleRate;
-    vi_.sample_type = SampleTypeOf(props.SampleFormat);
+    vi_.sample_type = SampleFormatOfFfms(props.SampleFormat, bits).layout.code;
     vi_.nchannels = props.Channels;
-    vi_.num_audio_samples = props.NumSamples;
-    read_failure_ = "cannot decode the audio of '" + path_ + "'";
+    audio_samples_ = props.NumSamples;
+  }
+
+  // count samples of the stream from first on, in the clip's sample type.
+  void ReadAudio(uint8_t* out, int64_t first, int64_t count) {
+    const auto read = [&](void* into, int64_t from, int64_t n) {
+      CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) { return FFMS_GetAudio(audio_.get(), into, from, n, e); });
+    };
+    if (vi_.sample_type != kSampleInt24) return read(out, first, count);
+    // Each 32-bit sample holds the 24 bits in its upper three bytes (little-endian: bytes 1 to 3).
+    constexpr int64_t kChunk = 4096;
+    for (int64_t done = 0; done < count; done += kChunk) {
+      const int64_t n = std::min(kChunk, count - done);
+      wide_.resize(static_cast<size_t>(n * vi_.nchannels * 4));
+      read(wide_.data(), first + done, n);
+      for (size_t i = 0; i < wide_.size() / 4; ++i, out += 3) std::copy_n(&wide_[4 * i + 1], 3, out);
+    }
   }
 
   std::string path_;
   std::optional<MediaVideo> video_;
   FfmsHandle<FFMS_AudioSource> audio_;
-  int64_t audio_first_ = 0;  // samples before it are padding, served as silence
+  int64_t audio_samples_ = 0;  // in the stream
+  int64_t audio_shift_ = 0;    // clip sample of the stream's first sample
+  std::vector<uint8_t> wide_;  // 24-bit audio as FFMS2 gives it
   std::string read_failure_;
   VideoInfo vi_;
+  ClipProperties properties_;
 };
+
+std::optional<int> OptionalInt(const AVSValue& value) {
+  return value.Defined() ? std::optional<int>(value.AsInt(0)) : std::nullopt;
+}
+
+std::optional<Rate> ChosenRate(const AVSValue& numerator, const AVSValue& denominator) {
+  if (!numerator.Defined() && !denominator.Defined()) return std::nullopt;
+  if (!numerator.Defined()) throw ScriptError("MediaSource: fps_denominator needs an fps_numerator");
+  const Rate rate{numerator.AsInt(0), denominator.AsInt(1)};
+  if (!rate.Known())
+    throw ScriptError("MediaSource: the frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den) +
+                      " is not positive");
+  return rate;
+}
 
 }  // namespace
 
-AVSValue CreateMediaSource(AVSValue args, void*, IScriptEnvironment*) {
+AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) {
   const char* path = args[0].AsString("");
   const char* pixel_type = args[1].AsString(nullptr);
-  const int code = pixel_type ? PixelTypeByName(pixel_type) : kPixelTypeNone;
-  if (pixel_type && code == kPixelTypeNone)
+  MediaOptions options;
+  options.pixel_type = pixel_type ? PixelTypeByName(pixel_type) : kPixelTypeNone;
+  if (pixel_type && options.pixel_type == kPixelTypeNone)
     throw ScriptError(std::string("MediaSource: unknown pixel_type '") + pixel_type + "' (YV12, I420, YUY2 or RGB32)");
-  return new MediaSource(path, code);
+  options.video_track = OptionalInt(args[2]);
+  options.audio_track = OptionalInt(args[3]);
+  options.rate = ChosenRate(args[4], args[5]);
+  auto* source = new MediaSource(path, options);
+  const PClip clip(source);
+  static_cast<ScriptEnvironment*>(user_data)->SetProperties(clip, source->Properties());
+  return clip;
 }
 
 }  // namespace frameserve

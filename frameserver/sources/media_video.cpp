@@ -1,28 +1,20 @@
 #include "frameserver/sources/media_video.h"
 
+#include <utility>
+#include <vector>
+
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "frameserver/formats/pixel_formats.h"
+#include "frameserver/sources/turned_copy.h"
+
 namespace frameserve {
 namespace {
 
-int OutputFormatFor(int pixel_type) {
-  switch (pixel_type) {
-    case kPixelTypeYUY2: return FFMS_GetPixFmt("yuyv422");
-    case kPixelTypeRGB32: return FFMS_GetPixFmt("bgra");  // B G R A bytes, top row first
-    default: return FFMS_GetPixFmt("yuv420p");            // YV12 and I420 differ only in plane order
-  }
-}
-
-const char* PixelTypeName(int pixel_type) {
-  switch (pixel_type) {
-    case kPixelTypeYUY2: return "YUY2";
-    case kPixelTypeRGB32: return "RGB32";
-    case kPixelTypeI420: return "I420";
-    default: return "YV12";
-  }
-}
+// Bytes of one sample of the decoded planes: planar YUV has one per sample, BGRA four per pixel.
+int DecodedSampleBytes(const PixelLayout& layout) { return layout.yuv ? 1 : layout.bytes_per_pixel; }
 
 int DefaultPixelType(int source_format) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(source_format));
@@ -31,10 +23,44 @@ int DefaultPixelType(int source_format) {
   return yuv422 ? kPixelTypeYUY2 : kPixelTypeYV12;
 }
 
+// Seconds from the first frame at which each frame is shown, in the order FFMS2 numbers them.
+std::vector<double> FrameTimes(FFMS_VideoSource* source, int frames) {
+  FFMS_Track* track = FFMS_GetTrackFromVideo(source);
+  const FFMS_TrackTimeBase& base = *FFMS_GetTimeBase(track);
+  const double seconds_per_tick = static_cast<double>(base.Num) / static_cast<double>(base.Den) / 1000.0;
+  std::vector<double> times;
+  for (int n = 0; n < frames; ++n)
+    times.push_back(static_cast<double>(FFMS_GetFrameInfo(track, n)->PTS - FFMS_GetFrameInfo(track, 0)->PTS) *
+                    seconds_per_tick);
+  return times;
+}
+
+// The host frame's planes as grids of the decoded planes' samples.
+std::vector<SampleGrid<uint8_t>> HostGrids(const PVideoFrame& frame, const VideoInfo& vi, const PixelLayout& layout) {
+  const int sub_x = 1 << layout.chroma_shift_x, sub_y = 1 << layout.chroma_shift_y;
+  if (layout.planar) {
+    std::vector<SampleGrid<uint8_t>> grids;
+    for (const int plane : {kPlaneY, kPlaneU, kPlaneV}) {
+      const bool chroma = plane != kPlaneY;
+      grids.push_back({frame->GetWritePtr(plane), frame->GetPitch(plane), 1, frame->GetRowSize(plane),
+                       frame->GetHeight(plane), chroma ? sub_x : 1, chroma ? sub_y : 1});
+    }
+    return grids;
+  }
+  uint8_t* base = frame->GetWritePtr();
+  const int pitch = frame->GetPitch(), w = vi.width, h = vi.height;
+  if (layout.yuv)  // Y0 U0 Y1 V0 | Y2 U1 Y3 V1: an odd width's last pixel has a U but no V
+    return {{base, pitch, 2, w, h},
+            {base + 1, pitch, 4, (w + 1) / 2, h, sub_x, sub_y},
+            {base + 3, pitch, 4, w / 2, h, sub_x, sub_y}};
+  return {{base, pitch, layout.bytes_per_pixel, w, h}};
+}
+
 }  // namespace
 
-MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, int pixel_type)
-    : decode_failure_("cannot decode the video of '" + path + "'") {
+MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, int pixel_type,
+                       const StreamFacts& facts, std::optional<Rate> rate)
+    : decode_failure_("cannot decode the video of '" + path + "'"), facts_(facts) {
   // 0 threads: as many decoding threads as FFMS2 sees fit.
   source_.reset(CallFfms(decode_failure_, [&](FFMS_ErrorInfo* e) {
     return FFMS_CreateVideoSource(path.c_str(), track, index, 0, FFMS_SEEK_NORMAL, e);
@@ -42,26 +68,39 @@ MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, in
   const FFMS_Frame& first = Decode(0);
   width_ = first.EncodedWidth;
   height_ = first.EncodedHeight;
+  if (!facts_.matrix_tagged)  // the usual convention for untagged video
+    facts_.matrix = height_ >= 720 ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
   pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(first.EncodedPixelFormat);
-  output_format_ = OutputFormatFor(pixel_type_);
-  convert_failure_ = "cannot convert the video of '" + path + "' to " + PixelTypeName(pixel_type_);
-  // FFMS2 converts only when it must: a source already in the output format is copied unchanged.
-  const int formats[] = {output_format_, -1};
+  const PixelFormat& format = PixelFormatOf(pixel_type_);
+  decoded_format_ = format.decoded;
+  convert_failure_ = "cannot convert the video of '" + path + "' to " + std::string(format.name);
+  // FFMS2 converts only when it must: a source already in the decoded format is copied unchanged.
+  const int formats[] = {decoded_format_, -1};
   CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
     return FFMS_SetOutputFormatV2(source_.get(), formats, width_, height_, FFMS_RESIZER_BICUBIC, e);
   });
   DecodeConverted(0);  // a conversion that cannot be made fails here, not on some later frame
+  const int frames = FFMS_GetVideoProperties(source_.get())->NumFrames;
+  const std::vector<double> times = FrameTimes(source_.get(), frames);
+  timeline_ = PlanFrames(times, facts_.nominal_rate, rate);
 }
 
 void MediaVideo::Describe(VideoInfo& vi) const {
-  const FFMS_VideoProperties& props = *FFMS_GetVideoProperties(source_.get());
-  vi.width = width_;
-  vi.height = height_;
+  const bool turned = facts_.rotation == 90 || facts_.rotation == 270;
+  vi.width = turned ? height_ : width_;
+  vi.height = turned ? width_ : height_;
   vi.pixel_type = pixel_type_;
-  const bool rate_known = props.FPSNumerator > 0 && props.FPSDenominator > 0;
-  vi.fps_numerator = rate_known ? static_cast<unsigned>(props.FPSNumerator) : 25;
-  vi.fps_denominator = rate_known ? static_cast<unsigned>(props.FPSDenominator) : 1;
-  vi.num_frames = props.NumFrames;
+  vi.fps_numerator = static_cast<unsigned>(timeline_.rate.num);
+  vi.fps_denominator = static_cast<unsigned>(timeline_.rate.den);
+  vi.num_frames = timeline_.num_frames;
+}
+
+void MediaVideo::Describe(ClipProperties& properties) const {
+  properties.matrix = facts_.matrix;
+  properties.full_range = facts_.full_range || pixel_type_ == kPixelTypeRGB32;
+  properties.field_order = facts_.field_order;
+  properties.rotation = facts_.rotation;
+  properties.variable_rate = timeline_.variable;
 }
 
 const FFMS_Frame& MediaVideo::Decode(int n) {
@@ -71,19 +110,24 @@ const FFMS_Frame& MediaVideo::Decode(int n) {
 // FFMS2 picks the least lossy format of those it is offered, which need not be the one it was offered.
 const FFMS_Frame& MediaVideo::DecodeConverted(int n) {
   const FFMS_Frame& frame = Decode(n);
-  if (frame.ConvertedPixelFormat != output_format_ || frame.ScaledWidth != width_ || frame.ScaledHeight != height_)
+  if (frame.ConvertedPixelFormat != decoded_format_ || frame.ScaledWidth != width_ || frame.ScaledHeight != height_)
     throw MediaError("MediaSource: " + convert_failure_ + ": FFMS2 made another format");
   return frame;
 }
 
 PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, IScriptEnvironment* env) {
-  const FFMS_Frame& decoded = DecodeConverted(n);
+  const FFMS_Frame& decoded = DecodeConverted(timeline_.SourceFrame(n));
+  const PixelLayout& layout = PixelFormatOf(pixel_type_).layout;
+  const int bytes = DecodedSampleBytes(layout);
   PVideoFrame frame = env->NewVideoFrame(vi);
-  // Rows are copied one by one: FFMS2's line sizes may be unpadded, even odd.
-  const int planes = vi.IsPlanar() ? 3 : 1;
-  for (int plane = 0; plane < planes; ++plane)
-    env->BitBlt(frame->GetWritePtr(plane), frame->GetPitch(plane), decoded.Data[plane], decoded.Linesize[plane],
-                frame->GetRowSize(plane), frame->GetHeight(plane));
+  const std::vector<SampleGrid<uint8_t>> grids = HostGrids(frame, vi, layout);
+  for (size_t plane = 0; plane < grids.size(); ++plane) {
+    const bool chroma = plane > 0;
+    // FFMS2's line sizes may be unpadded, even odd: every row is addressed through its own pitch.
+    const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], bytes, 0, 0,
+                                         chroma ? 1 << layout.chroma_shift_x : 1, chroma ? 1 << layout.chroma_shift_y : 1};
+    CopyTurned(from, width_, height_, grids[plane], facts_.rotation, bytes);
+  }
   return frame;
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "frameserver/formats/pixel_formats.h"
+
 namespace frameserve {
 namespace {
 
@@ -61,9 +63,9 @@ void WritePlanar(const VideoFrame& frame, int y, const uint8_t* shades, int widt
 }
 
 TestPattern::RowWriter WriterFor(const VideoInfo& vi) {
-  if (vi.Is(kPixelTypeRGB32)) return WriteRGB32;
-  if (vi.IsYUY2()) return WriteYUY2;
-  return WritePlanar;
+  const PixelLayout& layout = PixelFormatOf(vi.pixel_type).layout;
+  if (layout.planar) return WritePlanar;
+  return layout.yuv ? WriteYUY2 : WriteRGB32;
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // TestSource: a synthetic clip, the same bytes on every run, for demos, tests and benchmarks.
-#include <strings.h>
-
 #include <algorithm>
 #include <string>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/pixel_formats.h"
+#include "frameserver/formats/sample_formats.h"
 #include "frameserver/frames/frame_pool.h"
-#include "frameserver/sources/audio_span.h"
 #include "frameserver/sources/source_functions.h"
 #include "frameserver/sources/test_pattern.h"
 #include "frameserver/sources/test_tone.h"
+#include "host/audio_math.h"
+#include "host/audio_span.h"
 
 namespace frameserve {
 namespace {
@@ -44,14 +45,8 @@ class TestSource final : public IClip {
 [[noreturn]] void Fail(const std::string& what) { throw ScriptError("TestSource: " + what); }
 
 int SampleTypeByName(const char* name) {
-  static constexpr struct {
-    const char* name;
-    int code;
-  } kNames[] = {{"8bit", kSampleInt8},   {"16bit", kSampleInt16}, {"24bit", kSampleInt24},
-                {"32bit", kSampleInt32}, {"float", kSampleFloat}};
-  for (const auto& entry : kNames)
-    if (strcasecmp(name, entry.name) == 0) return entry.code;
-  return 0;
+  const SampleFormat* format = SampleFormatNamed(name);
+  return format ? format->layout.code : 0;
 }
 
 void CheckPicture(const VideoInfo& vi, const char* pixel_type) {
@@ -60,8 +55,9 @@ void CheckPicture(const VideoInfo& vi, const char* pixel_type) {
   const std::string size = std::to_string(vi.width) + "x" + std::to_string(vi.height);
   if (vi.width <= 0 || vi.height <= 0) Fail("width and height must be positive, got " + size);
   // Chroma is shared by two columns (and two rows in 4:2:0): an odd size would leave a pixel without it.
-  if ((vi.IsYUY2() || vi.IsPlanar()) && vi.width % 2) Fail(std::string(pixel_type) + " needs an even width, got " + size);
-  if (vi.IsPlanar() && vi.height % 2) Fail(std::string(pixel_type) + " needs an even height, got " + size);
+  const PixelLayout& layout = PixelFormatOf(vi.pixel_type).layout;
+  if (vi.width % (1 << layout.chroma_shift_x)) Fail(std::string(pixel_type) + " needs an even width, got " + size);
+  if (vi.height % (1 << layout.chroma_shift_y)) Fail(std::string(pixel_type) + " needs an even height, got " + size);
   try {
     LayoutFor(vi, 16);
   } catch (const Error& error) {
@@ -78,12 +74,9 @@ void CheckAudio(int rate, int channels, const char* sample_type, int code) {
 
 // The samples that cover every frame: rate x frames x denominator / numerator, exactly.
 int64_t AudioLength(const VideoInfo& vi) {
-  uint64_t product;
-  if (__builtin_mul_overflow(static_cast<uint64_t>(vi.audio_samples_per_second) * vi.fps_denominator,
-                             static_cast<uint64_t>(vi.num_frames), &product) ||
-      product / vi.fps_numerator > static_cast<uint64_t>(INT64_MAX))
-    Fail("the audio of " + std::to_string(vi.num_frames) + " frames is too long");
-  return static_cast<int64_t>(product / vi.fps_numerator);
+  const int64_t samples = CheckedFrameSpan(vi, vi.num_frames, INT64_MAX);
+  if (samples < 0) Fail("the audio of " + std::to_string(vi.num_frames) + " frames is too long");
+  return samples;
 }
 
 }  // namespace

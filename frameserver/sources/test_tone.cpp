@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
-#include "host/plugin_interface.h"
+#include "host/formats.h"
 
 namespace frameserve {
 namespace {
@@ -29,30 +30,15 @@ const std::array<float, kSineSize>& SineTable() {
 // Rounds half away from zero; |x| stays within the sample type's range.
 int64_t Round(double x) { return static_cast<int64_t>(x + (x < 0 ? -0.5 : 0.5)); }
 
-// One channel sample of value v in [-1, 1], little-endian as the host's audio is.
-struct StoreU8 {
-  static constexpr int kBytes = 1;
-  static void Put(uint8_t* p, double v) { *p = static_cast<uint8_t>(128 + Round(v * 127)); }
-};
-struct StoreS16 {
-  static constexpr int kBytes = 2;
+// One channel sample of value v in [-1, 1], little-endian as the host's audio is: a Bytes-wide integer
+// at full scale, unsigned around 128 when it is one byte wide, or a float.
+template <int Bytes>
+struct StoreInt {
+  static constexpr int kBytes = Bytes;
   static void Put(uint8_t* p, double v) {
-    const auto s = static_cast<int16_t>(Round(v * 32767));
-    std::memcpy(p, &s, 2);
-  }
-};
-struct StoreS24 {
-  static constexpr int kBytes = 3;
-  static void Put(uint8_t* p, double v) {
-    const auto s = static_cast<uint32_t>(Round(v * 8388607));
-    p[0] = static_cast<uint8_t>(s), p[1] = static_cast<uint8_t>(s >> 8), p[2] = static_cast<uint8_t>(s >> 16);
-  }
-};
-struct StoreS32 {
-  static constexpr int kBytes = 4;
-  static void Put(uint8_t* p, double v) {
-    const auto s = static_cast<int32_t>(Round(v * 2147483647.0));
-    std::memcpy(p, &s, 4);
+    constexpr double kFullScale = static_cast<double>((int64_t{1} << (8 * Bytes - 1)) - 1);
+    const auto s = static_cast<uint32_t>((Bytes == 1 ? 128 : 0) + Round(v * kFullScale));
+    for (int i = 0; i < Bytes; ++i) p[i] = static_cast<uint8_t>(s >> (8 * i));
   }
 };
 struct StoreFloat {
@@ -67,13 +53,11 @@ struct StoreFloat {
 
 TestTone::TestTone(int rate, int channels, int sample_type)
     : rate_(rate), channels_(channels), click_samples_(std::max(2, rate / 500)) {
-  switch (sample_type) {
-    case kSampleInt8: write_ = WriteAs<StoreU8>; break;
-    case kSampleInt24: write_ = WriteAs<StoreS24>; break;
-    case kSampleInt32: write_ = WriteAs<StoreS32>; break;
-    case kSampleFloat: write_ = WriteAs<StoreFloat>; break;
-    default: write_ = WriteAs<StoreS16>; break;
-  }
+  static constexpr Writer kIntegers[] = {WriteAs<StoreInt<1>>, WriteAs<StoreInt<2>>, WriteAs<StoreInt<3>>,
+                                         WriteAs<StoreInt<4>>};
+  const SampleLayout* layout = FindSampleLayout(sample_type);
+  assert(layout);
+  write_ = layout->floating ? WriteAs<StoreFloat> : kIntegers[layout->width - 1];
 }
 
 template <typename Store>

@@ -10,20 +10,21 @@ namespace frameserve {
 
 class TestTone {
  public:
-  // sample_type is one of the SampleType codes.
+  // sample_type is one of the SampleType codes; an unknown one is a fault of the caller.
   TestTone(int rate, int channels, int sample_type);
 
   // Writes count interleaved samples from position start >= 0 on.
   void Write(uint8_t* out, int64_t start, int64_t count) const { write_(*this, out, start, count); }
 
  private:
+  using Writer = void (*)(const TestTone&, uint8_t*, int64_t, int64_t);
   template <typename Store>
   static void WriteAs(const TestTone& tone, uint8_t* out, int64_t start, int64_t count);
 
   int rate_;
   int channels_;
   int click_samples_;  // 2 ms
-  void (*write_)(const TestTone&, uint8_t*, int64_t, int64_t);
+  Writer write_;
 };
 
 }  // namespace frameserve

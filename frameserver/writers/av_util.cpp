@@ -1,6 +1,7 @@
 #include "frameserver/writers/av_util.h"
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/pixel_formats.h"
 
 namespace frameserve {
 
@@ -15,11 +16,7 @@ int CheckAv(int code, const std::string& what) {
   return code;
 }
 
-AVPixelFormat PlanesPixelFormat(const VideoInfo& vi) {
-  if (vi.IsPlanar()) return AV_PIX_FMT_YUV420P;
-  if (vi.IsYUY2()) return AV_PIX_FMT_YUV422P;
-  return AV_PIX_FMT_BGRA;
-}
+AVPixelFormat PlanesPixelFormat(const VideoInfo& vi) { return PixelFormatOf(vi.pixel_type).stored; }
 
 AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height) {
   AvPtr<AVFrame> frame(av_frame_alloc());

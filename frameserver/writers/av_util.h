@@ -16,7 +16,6 @@ extern "C" {
 }
 
 #include "frameserver/writers/frame_planes.h"
-#include "frameserver/writers/rgb_frames.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -47,6 +46,9 @@ AVPixelFormat PlanesPixelFormat(const VideoInfo& vi);
 AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height);
 // The planes into frame (of PlanesPixelFormat and the clip's size), chroma padded as files store it.
 void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>& sizes, AVFrame* frame);
+
+// Exact for files; quick where the picture is made lossy anyway (a preview's JPEG) and time counts.
+enum class Precision { kExact, kQuick };
 
 // A scaler from the clip's planes to format, reading BT.601 limited range.
 AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, Precision precision = Precision::kExact);

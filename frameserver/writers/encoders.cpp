@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "frameserver/env/errors.h"
-#include "host/audio_math.h"
+#include "frameserver/formats/sample_formats.h"
 
 namespace frameserve {
 namespace {
@@ -22,27 +22,6 @@ const AVCodec* FindEncoder(const std::string& name, AVMediaType type) {
   if (codec->type != type)
     throw Error("'" + name + "' is not " + (type == AVMEDIA_TYPE_VIDEO ? "a video" : "an audio") + " encoder");
   return codec;
-}
-
-// The clip's samples as FFmpeg names them; 24-bit samples are handed over widened to 32 bits.
-AVSampleFormat ClipSampleFormat(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return AV_SAMPLE_FMT_U8;
-    case kSampleInt16: return AV_SAMPLE_FMT_S16;
-    case kSampleFloat: return AV_SAMPLE_FMT_FLT;
-    default: return AV_SAMPLE_FMT_S32;
-  }
-}
-
-// FLAC is lossless up to 24 bits here (it cuts 32-bit samples to 24); PCM keeps the rest exactly.
-const char* LosslessAudioCodec(int sample_type) {
-  switch (sample_type) {
-    case kSampleInt8: return "pcm_u8";
-    case kSampleInt16:
-    case kSampleInt24: return "flac";
-    case kSampleInt32: return "pcm_s32le";
-    default: return "pcm_f32le";
-  }
 }
 
 // The clip's own format when the encoder takes it, packed or planar, else the encoder's first choice.
@@ -127,18 +106,18 @@ void VideoEncoder::Write(std::span<const PlaneView> planes, int64_t frame_index)
   Send(frame);
 }
 
-AudioEncoder::AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec,
-                           int64_t first_sample)
-    : Encoder(muxer, out, codec, LosslessAudioCodec(vi.sample_type), AVMEDIA_TYPE_AUDIO), vi_(vi),
-      position_(first_sample), first_sample_(first_sample), frame_(av_frame_alloc()) {
+AudioEncoder::AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec)
+    : Encoder(muxer, out, codec, SampleFormatOf(vi.sample_type).lossless_codec, AVMEDIA_TYPE_AUDIO), vi_(vi),
+      frame_bytes_(SampleFormatOf(vi.sample_type).layout.width * vi.nchannels), frame_(av_frame_alloc()) {
   if (!frame_) throw std::bad_alloc();
-  const AVSampleFormat own = ClipSampleFormat(vi.sample_type);
+  const SampleFormat& format = SampleFormatOf(vi.sample_type);
+  const AVSampleFormat own = format.av;
   AVCodecContext* c = Context();
   c->sample_rate = vi.audio_samples_per_second;
   c->time_base = {1, vi.audio_samples_per_second};
   av_channel_layout_default(&c->ch_layout, vi.nchannels);
   c->sample_fmt = ChooseSampleFormat(Codec(), own);
-  if (vi.sample_type == kSampleInt24) c->bits_per_raw_sample = 24;
+  if (format.av_valid_bits) c->bits_per_raw_sample = format.av_valid_bits;
   Open();
   const bool any_size = c->frame_size == 0 || (Codec()->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
   frame_size_ = any_size ? kPcmFrameSamples : c->frame_size;
@@ -156,18 +135,29 @@ AudioEncoder::AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoI
   frame_->nb_samples = frame_size_;
   CheckAv(av_channel_layout_copy(&frame_->ch_layout, &c->ch_layout), "cannot allocate an audio frame");
   CheckAv(av_frame_get_buffer(frame_.get(), 0), "cannot allocate an audio frame");
-  clip_samples_.resize(static_cast<size_t>(frame_size_) * vi.nchannels * SampleWidth(vi.sample_type));
-  if (vi.sample_type == kSampleInt24) widened_.resize(static_cast<size_t>(frame_size_) * vi.nchannels);
+  gathered_.reserve(static_cast<size_t>(frame_size_) * frame_bytes_);
+  if (format.av_valid_bits) widened_.resize(static_cast<size_t>(frame_size_) * vi.nchannels);
 }
 
-void AudioEncoder::WriteUntil(IClip& clip, ScriptEnvironment& env, int64_t end, bool last) {
-  while (end - position_ >= frame_size_) EncodeFrame(clip, env, frame_size_);
-  if (last && end > position_) EncodeFrame(clip, env, static_cast<int>(end - position_));
+void AudioEncoder::Write(const uint8_t* samples, int64_t count) {
+  const size_t frame_capacity = static_cast<size_t>(frame_size_) * frame_bytes_;
+  for (size_t left = static_cast<size_t>(count) * frame_bytes_; left > 0;) {
+    const size_t n = std::min(left, frame_capacity - gathered_.size());
+    gathered_.insert(gathered_.end(), samples, samples + n);
+    samples += n;
+    left -= n;
+    if (gathered_.size() == frame_capacity) EncodeGathered();
+  }
 }
 
-void AudioEncoder::EncodeFrame(IClip& clip, ScriptEnvironment& env, int samples) {
-  clip.GetAudio(clip_samples_.data(), position_, samples, &env);
-  const uint8_t* in = clip_samples_.data();
+void AudioEncoder::Finish() {
+  if (!gathered_.empty()) EncodeGathered();
+  Flush();
+}
+
+void AudioEncoder::EncodeGathered() {
+  const int samples = static_cast<int>(gathered_.size() / frame_bytes_);
+  const uint8_t* in = gathered_.data();
   if (!widened_.empty()) {
     // A 24-bit sample goes to the top of 32 bits, as FFmpeg holds 24-bit audio.
     const size_t values = static_cast<size_t>(samples) * vi_.nchannels;
@@ -181,8 +171,9 @@ void AudioEncoder::EncodeFrame(IClip& clip, ScriptEnvironment& env, int samples)
   if (samples < frame_->nb_samples)
     av_samples_set_silence(frame_->data, samples, frame_size_ - samples, vi_.nchannels,
                            static_cast<AVSampleFormat>(frame_->format));
-  frame_->pts = position_ - first_sample_;
+  frame_->pts = position_;
   position_ += samples;
+  gathered_.clear();
   Send(frame_.get());
 }
 

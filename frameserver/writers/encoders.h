@@ -59,23 +59,24 @@ class VideoEncoder : public Encoder {
 class AudioEncoder : public Encoder {
  public:
   // codec empty: a lossless choice for the clip's sample type (FLAC for 16 and 24 bits, PCM otherwise).
-  AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec,
-               int64_t first_sample);
-  // Encodes the clip's audio up to sample end (exclusive), whole encoder frames only unless last.
-  void WriteUntil(IClip& clip, ScriptEnvironment& env, int64_t end, bool last);
+  AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec);
+  // count samples in the clip's own layout; each encoder frame is encoded once it is whole.
+  void Write(const uint8_t* samples, int64_t count);
+  // Encodes the rest, padded with silence when the encoder takes whole frames only, and drains.
+  void Finish();
 
  private:
-  void EncodeFrame(IClip& clip, ScriptEnvironment& env, int samples);
+  void EncodeGathered();
 
   VideoInfo vi_;
   int frame_size_;     // samples per encoder frame
+  int frame_bytes_;    // bytes of one sample of all channels, in the clip's layout
   bool pad_last_;      // the encoder takes only full frames
-  int64_t position_;   // next sample of the clip to encode
-  int64_t first_sample_;
+  int64_t position_ = 0;  // samples encoded so far
   AvPtr<SwrContext> converter_;
   AvPtr<AVFrame> frame_;
-  std::vector<uint8_t> clip_samples_;
-  std::vector<int32_t> widened_;  // 24-bit samples as 32-bit, which encoders take
+  std::vector<uint8_t> gathered_;  // samples of the next encoder frame, in the clip's layout
+  std::vector<int32_t> widened_;   // 24-bit samples as 32-bit, which encoders take
 };
 
 }  // namespace frameserve

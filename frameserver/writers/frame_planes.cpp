@@ -5,31 +5,35 @@
 #include <string>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/pixel_formats.h"
 
 namespace frameserve {
 
 std::vector<PlaneSize> StoredPlaneSizes(const VideoInfo& vi) {
+  const PixelLayout& layout = PixelFormatOf(vi.pixel_type).layout;
   const int w = vi.width, h = vi.height;
-  if (vi.IsPlanar()) return {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
-  if (vi.IsYUY2()) return {{w, h}, {(w + 1) / 2, h}, {(w + 1) / 2, h}};
-  return {{4 * w, h}};
+  if (!layout.yuv) return {{layout.bytes_per_pixel * w, h}};
+  const auto rounded_up = [](int size, int shift) { return (size + (1 << shift) - 1) >> shift; };
+  const PlaneSize chroma = {rounded_up(w, layout.chroma_shift_x), rounded_up(h, layout.chroma_shift_y)};
+  return {{w, h}, chroma, chroma};
 }
 
 FramePlanes::FramePlanes(const VideoInfo& vi) : vi_(vi) {
   if (!vi.HasVideo()) throw Error("the clip has no video");
-  if (vi.IsYUY2()) unpacked_.resize(static_cast<size_t>(vi.width) * vi.height * 2);
+  layout_ = PixelFormatOf(vi.pixel_type).layout;
+  if (Interleaved()) unpacked_.resize(static_cast<size_t>(vi.width) * vi.height * 2);
 }
 
 std::span<const PlaneView> FramePlanes::Of(const PVideoFrame& frame) {
   planes_.clear();
-  if (vi_.IsPlanar()) {
+  if (layout_.planar) {
     // Cb is the host's U plane in YV12 and I420 alike: the formats differ only in the buffer's order.
     for (const int plane : {kPlaneY, kPlaneU, kPlaneV})
       planes_.push_back({frame->GetReadPtr(plane), frame->GetPitch(plane), frame->GetRowSize(plane),
                          frame->GetHeight(plane)});
     return planes_;
   }
-  if (!vi_.IsYUY2()) {
+  if (!Interleaved()) {
     planes_.push_back({frame->GetReadPtr(), frame->GetPitch(), frame->GetRowSize(), frame->GetHeight()});
     return planes_;
   }

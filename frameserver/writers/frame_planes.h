@@ -1,11 +1,12 @@
 // A frame's bytes as the planes writers store: Y, Cb, Cr for the YUV formats (YUY2 unpacked), one
-// B G R A plane for RGB32. The only place that knows how each pixel type lays out its planes.
+// B G R A plane for RGB32. The only place that unpacks interleaved YUV.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "host/formats.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -36,7 +37,11 @@ class FramePlanes {
   std::span<const PlaneView> Of(const PVideoFrame& frame);
 
  private:
+  // YUV that is not planar: YUY2, whose rows are unpacked into planes.
+  bool Interleaved() const { return layout_.yuv && !layout_.planar; }
+
   VideoInfo vi_;
+  PixelLayout layout_{};
   std::vector<PlaneView> planes_;
   std::vector<uint8_t> unpacked_;  // YUY2 split into Y, Cb, Cr
 };

@@ -3,8 +3,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "frameserver/files/interrupt_cleanup.h"
 
 namespace frameserve {
 
@@ -14,7 +17,8 @@ void IgnoreWriteSignals();
 
 // Writes go to a temporary file beside the target; Commit() syncs it and renames it over the target, so
 // the target is either untouched or complete. Destroyed without Commit() (an error, an exception), the
-// temporary file is removed. Every failure is an IoError naming the target as the user wrote it.
+// temporary file is removed; an interrupt removes it too. Every failure is an IoError naming the target
+// as the user wrote it.
 class OutputFile {
  public:
   // "-" is standard output: written as it comes, nothing to rename.
@@ -38,6 +42,7 @@ class OutputFile {
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
+  std::optional<RemovedOnInterrupt> interrupt_cleanup_;  // of temporary_, from before it exists
   std::string name_;  // "'out.wav'" or "to standard output", as messages name the target
   int fd_ = -1;
   bool committed_ = false;

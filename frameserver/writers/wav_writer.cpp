@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/sample_formats.h"
+#include "frameserver/writers/render.h"
+#include "frameserver/writers/sinks.h"
 #include "frameserver/writers/wav_writer.h"
-#include "frameserver/writers/writers.h"
 #include "host/audio_math.h"
 
 namespace frameserve {
@@ -15,8 +17,6 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "samples are written as the clip holds them");
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 // The GUID tail shared by the KSDATAFORMAT_SUBTYPE_* GUIDs; the subtype's first two bytes are its format.
 constexpr std::array<uint8_t, 14> kSubtypeTail = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
@@ -37,6 +37,8 @@ class HeaderBytes {
   std::vector<uint8_t> bytes_;
 };
 
+int64_t FrameBytes(const VideoInfo& vi) { return int64_t{SampleWidth(vi.sample_type)} * vi.nchannels; }
+
 bool NeedsExtensible(const VideoInfo& vi) { return vi.nchannels > 2 || SampleWidth(vi.sample_type) > 2; }
 
 // Speakers of the common layouts; past stereo the clip says nothing about its channels, so none are named.
@@ -47,10 +49,11 @@ uint32_t ChannelMask(int channels) { return channels == 1 ? 0x4 : channels == 2 
 std::vector<uint8_t> WavHeader(const VideoInfo& vi, uint64_t data_bytes) {
   const int width = SampleWidth(vi.sample_type);
   const bool extensible = NeedsExtensible(vi);
-  const uint16_t format = vi.sample_type == kSampleFloat ? kFormatFloat : kFormatPcm;
+  const uint16_t format = SampleFormatOf(vi.sample_type).wav_format;
   const uint32_t fmt_size = extensible ? 40 : 16;
   const uint64_t riff_size = 4 + (8 + fmt_size) + 8 + data_bytes + (data_bytes & 1);
-  if (riff_size > UINT32_MAX) throw Error(kWavTooLarge);
+  if (riff_size > UINT32_MAX)
+    throw RangeError(RangeError::Kind::kTooLongForWav, static_cast<int64_t>(data_bytes) / FrameBytes(vi));
   const auto block_align = static_cast<uint16_t>(width * vi.nchannels);
   HeaderBytes h;
   h.Tag("RIFF");
@@ -77,29 +80,37 @@ std::vector<uint8_t> WavHeader(const VideoInfo& vi, uint64_t data_bytes) {
 }
 
 void CheckWavSize(const VideoInfo& vi, int64_t samples) {
-  const auto frame_bytes = static_cast<uint64_t>(SampleWidth(vi.sample_type)) * static_cast<uint64_t>(vi.nchannels);
-  if (static_cast<uint64_t>(samples) > UINT32_MAX / frame_bytes) throw Error(kWavTooLarge);
-  WavHeader(vi, static_cast<uint64_t>(samples) * frame_bytes);
+  if (static_cast<uint64_t>(samples) > UINT32_MAX / static_cast<uint64_t>(FrameBytes(vi)))
+    throw RangeError(RangeError::Kind::kTooLongForWav, samples);
+  WavHeader(vi, static_cast<uint64_t>(samples * FrameBytes(vi)));
 }
 
-void WriteWav(const PClip& clip, ScriptEnvironment& env, OutputFile& out, SampleRange samples,
-              const AudioProgress& progress) {
-  const VideoInfo& vi = clip->GetVideoInfo();
-  const int64_t frame_bytes = int64_t{SampleWidth(vi.sample_type)} * vi.nchannels;
-  const uint64_t data_bytes = static_cast<uint64_t>(samples.count * frame_bytes);
-  const std::vector<uint8_t> header = WavHeader(vi, data_bytes);
-  out.Write(header.data(), header.size());
-  // About a second per request: few calls into the clip, a buffer of a few hundred kilobytes.
-  const int64_t chunk = std::clamp<int64_t>(vi.audio_samples_per_second, 1, int64_t{1} << 20);
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::min(chunk, std::max<int64_t>(samples.count, 1)) * frame_bytes));
-  for (int64_t done = 0; done < samples.count;) {
-    const int64_t n = std::min<int64_t>(chunk, samples.count - done);
-    clip->GetAudio(buffer.data(), samples.start + done, n, &env);
-    out.Write(buffer.data(), static_cast<size_t>(n * frame_bytes));
-    done += n;
-    progress.Report(done);
+namespace {
+
+class WavSink final : public Sink {
+ public:
+  WavSink(const VideoInfo& vi, OutputFile& out, int64_t samples)
+      : out_(out), frame_bytes_(FrameBytes(vi)), data_bytes_(static_cast<uint64_t>(samples * frame_bytes_)) {
+    const std::vector<uint8_t> header = WavHeader(vi, data_bytes_);
+    out_.Write(header.data(), header.size());
   }
-  if (data_bytes & 1) out.Write("", 1);  // chunks end on an even byte
+  void Audio(const uint8_t* samples, int64_t count) override {
+    out_.Write(samples, static_cast<size_t>(count * frame_bytes_));
+  }
+  void Finish() override {
+    if (data_bytes_ & 1) out_.Write("", 1);  // chunks end on an even byte
+  }
+
+ private:
+  OutputFile& out_;
+  int64_t frame_bytes_;
+  uint64_t data_bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> NewWavSink(const VideoInfo& vi, OutputFile& out, int64_t samples) {
+  return std::make_unique<WavSink>(vi, out, samples);
 }
 
 }  // namespace frameserve

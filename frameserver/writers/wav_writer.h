@@ -1,4 +1,4 @@
-// The WAVE header, apart so tests and the size check before writing can use it.
+// The WAVE header, apart so tests, the size check before writing and a live preview can use it.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +8,10 @@
 
 namespace frameserve {
 
-inline constexpr const char* kWavTooLarge =
-    "the audio is too long for a .wav file (4 GiB at most): render it to .mkv or choose frames with --start/--count";
-
-// Header of a file of data_bytes of the clip's audio; throws Error when RIFF cannot hold that much.
+// Header of a file of data_bytes of the clip's audio; throws RangeError (kTooLongForWav) when RIFF cannot
+// hold that much.
 std::vector<uint8_t> WavHeader(const VideoInfo& vi, uint64_t data_bytes);
-// Throws the same error before anything is written.
+// Throws the same error for a file of that many samples, before anything is written.
 void CheckWavSize(const VideoInfo& vi, int64_t samples);
 
 }  // namespace frameserve

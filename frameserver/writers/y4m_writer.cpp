@@ -3,48 +3,54 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/pixel_formats.h"
 #include "frameserver/writers/frame_planes.h"
-#include "frameserver/writers/writers.h"
+#include "frameserver/writers/sinks.h"
 
 namespace frameserve {
 namespace {
 
-std::string Header(const VideoInfo& vi) {
-  const char* colourspace = vi.IsYUY2() ? "422" : "420jpeg";
+std::string Header(const VideoInfo& vi, const char* colourspace) {
   return "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
          std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " Ip A1:1 C" +
          colourspace + "\n";
 }
 
-}  // namespace
+class Y4mSink final : public Sink {
+ public:
+  Y4mSink(const VideoInfo& vi, OutputFile& out) : out_(out), planes_(vi), sizes_(StoredPlaneSizes(vi)) {
+    // Y4M carries YUV only; a conversion here would hide a lossy step the user did not ask for.
+    const char* colourspace = PixelFormatOf(vi.pixel_type).y4m_colourspace;
+    if (!colourspace) throw Error("Y4M holds YUV video only: render an RGB32 clip to .mkv or .png");
+    const std::string header = Header(vi, colourspace);
+    out_.Write(header.data(), header.size());
+  }
 
-void WriteY4m(const PClip& clip, ScriptEnvironment& env, OutputFile& out, FrameRange frames,
-              const RenderOptions& options) {
-  const VideoInfo& vi = clip->GetVideoInfo();
-  // Y4M carries YUV only; a conversion here would hide a lossy step the user did not ask for.
-  if (!vi.IsPlanar() && !vi.IsYUY2()) throw Error("Y4M holds YUV video only: render an RGB32 clip to .mkv or .png");
-  FramePlanes planes(vi);
-  const std::vector<PlaneSize> sizes = StoredPlaneSizes(vi);
-  std::vector<uint8_t> scratch;
-  const std::string header = Header(vi);
-  out.Write(header.data(), header.size());
-  for (int i = 0; i < frames.count; ++i) {
-    const PVideoFrame frame = clip->GetFrame(frames.start + i, &env);
-    out.Write("FRAME\n", 6);
-    const auto views = planes.Of(frame);
+  void Frame(const PVideoFrame& frame) override {
+    out_.Write("FRAME\n", 6);
+    const auto views = planes_.Of(frame);
     for (size_t p = 0; p < views.size(); ++p) {
       const PlaneView& plane = views[p];
-      const int width = sizes[p].width, height = sizes[p].height;
+      const int width = sizes_[p].width, height = sizes_[p].height;
       // Rows that follow one another without padding go out as one block: a large plane skips the
       // output buffer altogether.
       if (plane.pitch == width && plane.width == width && plane.height == height) {
-        out.Write(plane.data, static_cast<size_t>(width) * static_cast<size_t>(height));
+        out_.Write(plane.data, static_cast<size_t>(width) * static_cast<size_t>(height));
         continue;
       }
-      for (int y = 0; y < height; ++y) out.Write(PaddedRow(plane, y, width, scratch), static_cast<size_t>(width));
+      for (int y = 0; y < height; ++y) out_.Write(PaddedRow(plane, y, width, scratch_), static_cast<size_t>(width));
     }
-    if (options.progress) options.progress(i + 1, frames.count);
   }
-}
+
+ private:
+  OutputFile& out_;
+  FramePlanes planes_;
+  std::vector<PlaneSize> sizes_;
+  std::vector<uint8_t> scratch_;
+};
+
+}  // namespace
+
+std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, OutputFile& out) { return std::make_unique<Y4mSink>(vi, out); }
 
 }  // namespace frameserve

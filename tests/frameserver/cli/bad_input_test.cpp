@@ -66,9 +66,30 @@ TEST_F(BadInput, OneLineAndNoOutput) {
   }
 }
 
+// The render's own range errors come back in the words of the flags that chose the range.
+TEST_F(BadInput, RangeErrorsNameTheFlags) {
+  const struct {
+    const char* args;
+    const char* line;
+  } cases[] = {
+      {"-e 'TestSource(frames=10)' -o out.y4m --start 10", "--start 10 is past the clip's last frame 9"},
+      {"-e 'TestSource()' -o out.png --start=3 --count 2",
+       ".png holds one frame: choose it with --start, without --count"},
+      {"-e 'TestSource(frames=2000000, channels=8, sample_type=\"float\")' -o out.wav",
+       "the audio is too long for a .wav file (4 GiB at most): render it to .mkv or choose frames with "
+       "--start/--count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolResult r = Tool(std::string("render ") + c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("frameserve: ") + c.line + "\n");
+    EXPECT_EQ(FilesInDir(), 0u);
+  }
+}
+
 TEST_F(BadInput, ClipWithoutAudioIntoCacheAudio) {
   const ToolResult r = Tool("render -e 'TestSource(audio=false)\nCacheAudio()' -o out.wav");
-  if (r.err.find("no function named 'CacheAudio'") != std::string::npos) GTEST_SKIP() << "the plug-in has no CacheAudio yet";
   ExpectOneErrorLine(r, "line 2, column 1: CacheAudio : clip has no audio");
   EXPECT_FALSE(std::filesystem::exists(dir / "out.wav"));
 }

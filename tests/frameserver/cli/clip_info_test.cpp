@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "frameserver/cli/progress.h"
 #include "tests/support/scripted_clip.h"
 
 namespace {
@@ -42,13 +41,6 @@ TEST(ClipInfo, TextLinesWithDurations) {
   const std::string silent = frameserve::InfoText(Video(8, 8, kPixelTypeYV12, 90000));
   EXPECT_NE(silent.find("num_frames:               90000 (1:00:00.000)\n"), std::string::npos) << silent;
   EXPECT_NE(silent.find("audio_samples_per_second: 0 (no audio)\n"), std::string::npos) << silent;
-}
-
-TEST(Progress, FramesRateAndTimeLeft) {
-  EXPECT_EQ(frameserve::FormatProgress(0, 250, 0), "frame 0 of 250 (0%)");
-  EXPECT_EQ(frameserve::FormatProgress(100, 250, 2), "frame 100 of 250 (40%), 50.0 fps, 0:00:03 left");
-  EXPECT_EQ(frameserve::FormatProgress(250, 250, 5), "frame 250 of 250 (100%), 50.0 fps, 0:00:00 left");
-  EXPECT_EQ(frameserve::FormatProgress(1, 100000, 1), "frame 1 of 100000 (0%), 1.0 fps, 27:46:39 left");
 }
 
 }  // namespace

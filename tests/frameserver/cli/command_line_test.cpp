@@ -26,6 +26,14 @@ TEST(CommandLine, ReadsRenderOptions) {
   EXPECT_EQ(c.progress, ProgressMode::kOff);
   EXPECT_EQ(c.vcodec, "libx264");
   EXPECT_EQ(c.acodec, "aac");
+
+  // A value may follow its option after '=' (an empty value included), as in most tools.
+  const Command joined = Parse({"render", "clip.fsc", "-o", "out.mkv", "--start=5", "--count=10", "--vcodec=",
+                                "--acodec=a=b"});
+  EXPECT_EQ(joined.start, 5);
+  EXPECT_EQ(joined.count, 10);
+  EXPECT_EQ(joined.vcodec, "");
+  EXPECT_EQ(joined.acodec, "a=b");
 }
 
 TEST(CommandLine, DefaultsAndInlineScripts) {
@@ -91,6 +99,12 @@ TEST(CommandLine, RejectsWhatItCannotUse) {
       {{"render", "a", "-o", "x", "--quiet", "--progress"},
        "render: --progress and --quiet exclude each other; see 'frameserve render --help'"},
       {{"render", "a", "-o", "x", "--json"}, "render: unknown option '--json'; see 'frameserve render --help'"},
+      {{"render", "a", "-o", "x", "--start=-2"},
+       "render: --start needs a whole number from 0, got '-2'; see 'frameserve render --help'"},
+      {{"render", "a", "-o", "x", "--quiet=yes"}, "render: --quiet takes no value; see 'frameserve render --help'"},
+      {{"render", "a", "--progress=1", "-o", "x"}, "render: --progress takes no value; see 'frameserve render --help'"},
+      {{"info", "a", "--json=1"}, "info: --json takes no value; see 'frameserve info --help'"},
+      {{"render", "a", "-o", "x", "--bad=1"}, "render: unknown option '--bad'; see 'frameserve render --help'"},
       {{"preview", "a", "--port", "0"},
        "preview: --port needs a whole number from 1, got '0'; see 'frameserve preview --help'"},
       {{"preview", "a", "--port", "65536"}, "preview: --port must be at most 65535, got 65536; see 'frameserve preview --help'"},

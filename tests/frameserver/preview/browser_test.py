@@ -10,6 +10,7 @@ import os
 import re
 import select
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -263,6 +264,31 @@ class PreviewPage(unittest.TestCase):
         self.wait_for(lambda: not self.driver.execute_script("return window.preview.playing()"), "the pause")
         paused = self.text("frame-number")
         self.wait_shown(int(paused))
+
+
+class PreviewRefusesToStart(unittest.TestCase):
+    """A script that fails, or a port that is taken, ends the command before any address is printed."""
+
+    def run_preview(self, *args):
+        return subprocess.run([FRAMESERVE, "preview", *args], capture_output=True, text=True, timeout=WAIT)
+
+    def expect_one_error_line(self, result, words):
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith("frameserve: "), result.stderr)
+        self.assertIn(words, result.stderr)
+
+    def test_broken_script(self):
+        self.expect_one_error_line(self.run_preview("-e", "TestSource(\nBogus()"), "line ")
+
+    def test_port_taken(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            self.expect_one_error_line(self.run_preview("-e", "TestSource()", "--port", str(port)),
+                                       f"cannot listen on 127.0.0.1:{port}")
 
 
 if __name__ == "__main__":

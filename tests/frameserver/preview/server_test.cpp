@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,7 +19,7 @@
 #include "frameserver/env/errors.h"
 #include "frameserver/script/interpreter.h"
 #include "frameserver/sources/sources.h"
-#include "frameserver/writers/rgb_frames.h"
+#include "frameserver/writers/render.h"
 #include "host/audio_math.h"
 
 namespace {
@@ -135,10 +138,15 @@ TEST_F(PreviewServerTest, PngIsTheRenderedFrame) {
   const auto res = Get("/frame", "n=5&format=png");
   ASSERT_EQ(res->status, 200);
   EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
-  const PClip clip = frameserve::RunScript(env_, kClip).AsClip();
-  frameserve::RgbFrames rgb(clip->GetVideoInfo());
-  const std::vector<uint8_t> expected = frameserve::EncodePng(rgb.Convert(clip->GetFrame(5, &env_)));
-  EXPECT_EQ(res->body, std::string(expected.begin(), expected.end()));
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("preview-frame-" + std::to_string(getpid()) + ".png");
+  frameserve::RenderOptions options;
+  options.start = 5;
+  frameserve::Render(frameserve::RunScript(env_, kClip).AsClip(), env_, out, options);
+  std::ifstream file(out, std::ios::binary);
+  const std::string rendered((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(out);
+  EXPECT_EQ(res->body, rendered);
 }
 
 TEST_F(PreviewServerTest, SoundIsTheWindowsAudioAsWav) {

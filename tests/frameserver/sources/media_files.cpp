@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,13 @@
 
 namespace test_support {
 namespace {
+
+// A white flash on black for a frame at each whole second, 3 s at a given rate; a 1 kHz beep of 20 ms at
+// each whole second, 48 kHz.
+#define FLASHES(rate)                                                                                         \
+  "-f lavfi -i \"color=c=black:size=64x48:rate=" #rate ":duration=3,"                                        \
+  "drawbox=color=white:thickness=fill:enable='lt(mod(t\\,1)\\,1/" #rate ")'\""
+#define BEEPS "-f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=3\""
 
 // What each file is made from: the ffmpeg arguments before the output name, and a file they read.
 struct Recipe {
@@ -23,6 +31,7 @@ constexpr Recipe kRecipes[] = {
     {"clip422.y4m", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -pix_fmt yuv422p"},
     {"tone.wav", "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -ac 2 -c:a pcm_s16le"},
     {"tone24.wav", "-f lavfi -i sine=frequency=300:sample_rate=44100:duration=1 -c:a pcm_s24le"},
+    {"tone32.wav", "-f lavfi -i sine=frequency=300:sample_rate=44100:duration=1 -c:a pcm_s32le"},
     {"tone_double.wav", "-f lavfi -i sine=frequency=300:sample_rate=44100:duration=1 -c:a pcm_f64le"},
     {"tone_u8.wav", "-f lavfi -i sine=frequency=300:sample_rate=8000:duration=1 -c:a pcm_u8"},
     // The u8 tone starting 0.2 s after the first frame.
@@ -30,6 +39,31 @@ constexpr Recipe kRecipes[] = {
      "tone_u8.wav"},
     {"clip.mp4", "-f lavfi -i testsrc=size=160x96:rate=25:duration=2 -f lavfi -i sine=sample_rate=48000:duration=2 "
                  "-ac 2 -c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p -c:a aac"},
+    // A white flash and a 1 kHz beep at each whole second, in the containers that shift streams apart.
+    {"sync.ts", FLASHES(25) " " BEEPS " -c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p -c:a aac -f mpegts"},
+    {"sync_interlaced.ts", FLASHES(50) " " BEEPS " -vf tinterlace=interleave_top,fieldorder=tff -c:v mpeg2video "
+                           "-flags +ilme+ildct -top 1 -pix_fmt yuv420p -c:a ac3 -f mpegts"},
+    {"sync_edit.mp4", FLASHES(25) " " BEEPS " -c:v libx264 -bf 2 -g 12 -pix_fmt yuv420p -c:a aac"},  // edit lists
+    {"sync_late.mkv", FLASHES(25) " -itsoffset 1 " BEEPS " -c:v ffv1 -c:a pcm_s16le"},  // audio from 1 s on
+    // 15 fps for the first 1.5 s, then 30 fps.
+    {"sync_vfr.mp4", FLASHES(30) " " BEEPS " -vf \"select='not(lt(t\\,1.5)*mod(n\\,2))'\" -fps_mode vfr "
+                     "-c:v libx264 -pix_fmt yuv420p -c:a aac"},
+    {"bff.ts", FLASHES(50) " -vf tinterlace=interleave_bottom,fieldorder=bff -c:v mpeg2video -flags +ilme+ildct -top 0 -pix_fmt yuv420p"},
+    {"rate15.mp4", "-f lavfi -i testsrc=size=64x48:rate=15:duration=1 -c:v libx264 -pix_fmt yuv420p "
+                   "-video_track_timescale 90000"},
+    {"rate_ntsc.mkv", "-f lavfi -i testsrc=size=64x48:rate=30000/1001:duration=1 -c:v libx264 -pix_fmt yuv420p"},
+    // Two audio tracks: the second is a different tone.
+    {"two_tracks.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=1 -f lavfi -i sine=frequency=300:duration=1 "
+                       "-f lavfi -i sine=frequency=900:duration=1 -map 0 -map 1 -map 2 -c:v ffv1 -c:a pcm_s16le"},
+    {"turn_source.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuv420p"},
+    {"turned90.mp4", "-i turn_source.mp4 -c copy -metadata:s:v:0 rotate=90", "turn_source.mp4"},
+    {"turned180.mp4", "-i turn_source.mp4 -c copy -metadata:s:v:0 rotate=180", "turn_source.mp4"},
+    {"turned270.mp4", "-i turn_source.mp4 -c copy -metadata:s:v:0 rotate=270", "turn_source.mp4"},
+    // RGB (0, 192, 0) as BT.709 limited range, tagged so.
+    {"green709.mp4", "-f lavfi -i color=c=0x00C000:size=64x48:duration=0.2 -vf scale=out_color_matrix=bt709:out_range=tv "
+                     "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -pix_fmt yuv420p"},
+    {"untagged720.mkv", "-f lavfi -i testsrc=size=1280x720:rate=25:duration=0.08 -c:v ffv1 -pix_fmt yuv420p"},
+    {"full_range.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v ffv1 -pix_fmt yuvj420p"},
 };
 
 // Removes the directory once every test of the binary has run.
@@ -86,6 +120,18 @@ std::string MediaPath(const std::string& name) {
 }
 
 std::string MissingMediaPath() { return (Directory() / "missing.mp4").string(); }
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+    if (pclose(pipe) != 0) ADD_FAILURE() << "failed: " << command;
+  } else {
+    ADD_FAILURE() << "cannot run: " << command;
+  }
+  return output;
+}
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -15,6 +15,9 @@ std::string MediaPath(const std::string& name);
 // A path in the same directory where no file is.
 std::string MissingMediaPath();
 
+// Standard output of a shell command (ffprobe, ffmpeg), which must succeed.
+std::string CommandOutput(const std::string& command);
+
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 // The bytes of a WAV file's data chunk.
 std::vector<uint8_t> WavSamples(const std::filesystem::path& path);

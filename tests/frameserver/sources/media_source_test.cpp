@@ -111,14 +111,16 @@ TEST_F(MediaSourceTest, AudioIsTheFilesSamplesWithSilenceAround) {
 }
 
 TEST_F(MediaSourceTest, SampleFormatsMapToTheHostsTypes) {
-  // 24-bit PCM arrives left-justified in 32 bits.
+  // 24-bit PCM stays 24-bit, byte for byte; 32-bit stays 32-bit.
   const PClip s24 = Open("tone24.wav");
-  ASSERT_EQ(s24->GetVideoInfo().sample_type, kSampleInt32);
+  ASSERT_EQ(s24->GetVideoInfo().sample_type, kSampleInt24);
   const std::vector<uint8_t> packed = test_support::WavSamples(MediaPath("tone24.wav"));
-  const std::vector<uint8_t> wide = Audio(s24, 0, 100);
-  for (size_t i = 0; i < 100; ++i)
-    EXPECT_EQ(std::vector<uint8_t>(wide.begin() + 4 * i, wide.begin() + 4 * i + 4),
-              (std::vector<uint8_t>{0, packed[3 * i], packed[3 * i + 1], packed[3 * i + 2]}));
+  ASSERT_EQ(s24->GetVideoInfo().num_audio_samples * 3, static_cast<int64_t>(packed.size()));
+  EXPECT_EQ(Audio(s24, 0, s24->GetVideoInfo().num_audio_samples), packed);
+  EXPECT_EQ(Audio(s24, -2, 3), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, packed[0], packed[1], packed[2]}));
+  const PClip s32 = Open("tone32.wav");
+  ASSERT_EQ(s32->GetVideoInfo().sample_type, kSampleInt32);
+  EXPECT_EQ(Audio(s32, 0, s32->GetVideoInfo().num_audio_samples), test_support::WavSamples(MediaPath("tone32.wav")));
   // Doubles become floats.
   const PClip dbl = Open("tone_double.wav");
   ASSERT_EQ(dbl->GetVideoInfo().sample_type, kSampleFloat);

@@ -51,7 +51,9 @@ TEST_F(RenderTest, MkvHoldsYv12AndItsAudioLosslessly) {
   PClip clip = source;
   std::vector<int> progress;
   frameserve::RenderOptions options;
-  options.progress = [&](int done, int total) { progress.push_back(done * 100 + total); };
+  options.progress = [&](const frameserve::RenderProgress& p) {
+    progress.push_back(p.frames_done * 100 + p.frames_total);
+  };
   frameserve::Render(clip, env, dir / "out.mkv", options);
   const fs::path mkv = dir / "out.mkv";
   EXPECT_EQ(Probe(mkv, "stream=codec_name,pix_fmt,sample_fmt,nb_read_frames"),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/writers/output_file.h"
 #include "tests/frameserver/writers/render_fixture.h"
 
 namespace writers_test {
@@ -37,12 +38,11 @@ TEST_F(RenderTest, RefusesBeforeCreatingAnything) {
       {"no audio for wav", video, "out.wav", {}, {}, "the clip has no audio to write to 'out.wav'"},
       {"rgb into y4m", Video(8, 4, kPixelTypeRGB32), "out.y4m", {}, {},
        "Y4M holds YUV video only: render an RGB32 clip to .mkv or .png"},
-      {"start past the end", video, "out.y4m", 500, {}, "--start 500 is past the clip's last frame 249"},
-      {"negative start", video, "out.mkv", -1, {}, "--start -1 is before the clip's first frame 0"},
-      {"empty count", video, "out.y4m", {}, 0, "--count must be at least 1, got 0"},
-      {"range without frames", audio_only, "out.wav", 3, {}, "--start and --count need a clip with frames"},
-      {"several frames into png", video, "out.png", {}, 2,
-       ".png holds one frame: choose it with --start, without --count"},
+      {"start past the end", video, "out.y4m", 500, {}, "first frame 500 is past the clip's last frame 249"},
+      {"negative start", video, "out.mkv", -1, {}, "first frame -1 is before the clip's first frame 0"},
+      {"empty count", video, "out.y4m", {}, 0, "a range of 0 frames: at least 1 is needed"},
+      {"range without frames", audio_only, "out.wav", 3, {}, "a range of frames needs a clip with frames"},
+      {"several frames into png", video, "out.png", {}, 2, ".png holds one frame, not 2"},
   };
   const fs::path cwd = fs::current_path();
   fs::current_path(dir);  // the messages name the output as given
@@ -128,6 +128,7 @@ TEST_F(RenderTest, FileSizeLimitIsAnErrorNotASignal) {
     SCOPED_TRACE(name);
     const fs::path out = dir / name;
     const std::string error = InChild([&] {
+      frameserve::IgnoreWriteSignals();  // as the tool's main does
       const rlimit limit = {64 << 10, 64 << 10};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("skip");
       frameserve::ScriptEnvironment child_env;
@@ -163,6 +164,7 @@ TEST_F(RenderTest, ClosedStandardOutputIsAnError) {
     int fds[2];
     if (pipe(fds) != 0) return std::string("no pipe");
     close(fds[0]);  // nobody reads
+    frameserve::IgnoreWriteSignals();  // as the tool's main does
     const int saved = dup(STDOUT_FILENO);
     dup2(fds[1], STDOUT_FILENO);
     frameserve::ScriptEnvironment child_env;

@@ -90,15 +90,16 @@ TEST_F(RenderTest, WavOfAFrameRangeHoldsThoseFramesAudioInChunks) {
   frameserve::RenderOptions options;
   options.start = 2;
   options.count = 3;
-  int last_done = 0, last_total = 0;
-  options.progress = [&](int done, int total) { last_done = done, last_total = total; };
+  frameserve::RenderProgress last;
+  options.progress = [&](const frameserve::RenderProgress& p) { last = p; };
   frameserve::Render(clip, env, dir / "out.wav", options);
   const std::vector<uint8_t> wav = ReadBytes(dir / "out.wav");
   ASSERT_EQ(wav.size(), 44u + 5760 * 4);
   EXPECT_EQ(std::vector<uint8_t>(wav.begin() + 44, wav.end()), Ramp(3840, 5760, 2, 2));
   EXPECT_EQ(source->audio_requests, (std::vector<test_support::AudioRequest>{{3840, 5760}}));
-  EXPECT_EQ(last_done, 3);
-  EXPECT_EQ(last_total, 3);
+  EXPECT_EQ(last.samples_done, 5760);
+  EXPECT_EQ(last.samples_total, 5760);
+  EXPECT_EQ(last.frames_total, 0);  // a .wav holds no video
 
   // All of a long clip's audio goes in requests of one second.
   source->audio_requests.clear();
@@ -110,7 +111,7 @@ TEST_F(RenderTest, WavOfAFrameRangeHoldsThoseFramesAudioInChunks) {
 
 TEST_F(RenderTest, WavPastFourGibibytesIsRefusedBeforeWriting) {
   PClip clip = new ScriptedClip(WithAudio(Video(0, 0, kPixelTypeNone, 0), 48000, 2, kSampleInt16, int64_t{1} << 30));
-  EXPECT_EQ(RenderError(clip, env, dir / "out.wav"), frameserve::kWavTooLarge);
+  EXPECT_EQ(RenderError(clip, env, dir / "out.wav"), "1073741824 samples are too long for a .wav file (4 GiB at most)");
   EXPECT_TRUE(Files().empty());
 }
 

@@ -78,7 +78,9 @@ TEST_F(RenderTest, Y4mRangeIsCutAtTheEndAndReportsProgress) {
   frameserve::RenderOptions options;
   options.start = 7;
   options.count = 50;
-  options.progress = [&](int done, int total) { progress.emplace_back(done, total); };
+  options.progress = [&](const frameserve::RenderProgress& p) {
+    progress.emplace_back(p.frames_done, p.frames_total);
+  };
   frameserve::Render(clip, env, dir / "out.y4m", options);
   EXPECT_EQ(source->frame_requests, (std::vector<int>{7, 8, 9}));
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));

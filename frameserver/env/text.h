@@ -1,4 +1,5 @@
-// Names in scripts are case-insensitive: functions, arguments and variables alike.
+// Small pieces of text the host shares: names compared in any case (functions, arguments and variables
+// in scripts, format names, file extensions) and durations as reports write them.
 #pragma once
 
 #include <algorithm>
@@ -19,5 +20,8 @@ inline std::string Lowercase(std::string_view name) {
 inline bool SameName(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return LowerChar(x) == LowerChar(y); });
 }
+
+// "1:02:03" for 3723 seconds, or with decimals places of a second: "1:02:03.500". Hours grow past 99.
+std::string FormatDuration(double seconds, int decimals = 0);
 
 }  // namespace frameserve

@@ -1,22 +1,20 @@
 // Serving an audio request in full from a stream that covers only part of it: the part inside the
-// stream is read, everything else is silence.
+// stream is read, everything else is silence. Shared by the plug-in's cache and the host's sources, so
+// it uses nothing but the standard library.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "host/audio_math.h"
-#include "host/plugin_interface.h"
-
-namespace frameserve {
+#include "host/formats.h"
+#include "host/video_info.h"
 
 // Bytes of one sample of all channels.
 inline int64_t SampleBytes(const VideoInfo& vi) { return int64_t{SampleWidth(vi.sample_type)} * vi.nchannels; }
 
-// Writes count samples of silence: 0x80 for unsigned 8-bit, zero bytes for every other type.
 inline void WriteSilence(uint8_t* out, int64_t count, const VideoInfo& vi) {
-  if (count > 0) std::memset(out, vi.sample_type == kSampleInt8 ? 0x80 : 0, static_cast<size_t>(count * SampleBytes(vi)));
+  if (count > 0) std::memset(out, SilenceByte(vi.sample_type), static_cast<size_t>(count * SampleBytes(vi)));
 }
 
 // The samples of the request [start, start + count) that lie in the stream's [first, end).
@@ -51,5 +49,3 @@ void ServeAudio(void* buf, int64_t start, int64_t count, int64_t first, int64_t 
   const int64_t after = part.offset + part.count;
   WriteSilence(out + after * bytes, count - after, vi);
 }
-
-}  // namespace frameserve

@@ -1,0 +1,27 @@
+// What the host knows about a clip's picture and timeline beyond its VideoInfo: how to read its colours,
+// how its fields are ordered, what was done to line it up with the file. A source sets them; a filter's
+// result inherits them from its first clip argument.
+#pragma once
+
+#include <string_view>
+
+namespace frameserve {
+
+enum class ColourMatrix { kBt601, kBt709, kBt2020 };
+enum class FieldOrder { kProgressive, kTopFirst, kBottomFirst };
+
+struct ClipProperties {
+  ColourMatrix matrix = ColourMatrix::kBt601;  // how Y'CbCr turns into R'G'B'
+  bool full_range = false;                      // 0-255 rather than 16-235 (chroma 16-240)
+  FieldOrder field_order = FieldOrder::kProgressive;
+  int rotation = 0;             // degrees turned clockwise to stand the picture upright: 0, 90, 180 or 270
+  bool variable_rate = false;   // the source's frame durations vary; frames are served at the clip's rate
+  double audio_offset = 0;      // seconds by which the audio stream starts after the video (negative: before)
+};
+
+// "bt601", "bt709", "bt2020": as ffprobe names them.
+std::string_view MatrixName(ColourMatrix matrix);
+// "progressive", "top field first", "bottom field first".
+std::string_view FieldOrderName(FieldOrder order);
+
+}  // namespace frameserve

@@ -1,0 +1,27 @@
+// Which source frame each output frame shows. A constant-rate source passes through, frame n being
+// decoded frame n; a variable-rate one is served at a constant rate by its timestamps, repeating or
+// dropping frames, so that frame n shows the moment n * den / num, as a player would at that moment.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "frameserver/sources/stream_facts.h"
+
+namespace frameserve {
+
+struct FrameTimeline {
+  Rate rate;                // the rate frames are served at
+  bool variable = false;    // the source's frame durations vary at its own rate
+  int num_frames = 0;
+  std::vector<int> source;  // output frame -> source frame; empty when frame n is source frame n
+  int SourceFrame(int n) const { return source.empty() ? n : source[static_cast<size_t>(n)]; }
+};
+
+// times: when each source frame is shown, in seconds from the first, ascending. nominal: the stream's
+// own rate, if it says one; requested: a rate the user asked for. The rate served is requested, else
+// nominal when it fits the file, else the highest rate the file reaches.
+FrameTimeline PlanFrames(std::span<const double> times, Rate nominal, std::optional<Rate> requested);
+
+}  // namespace frameserve

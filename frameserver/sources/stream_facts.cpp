@@ -1,0 +1,76 @@
+#include "frameserver/sources/stream_facts.h"
+
+#include <cmath>
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
+#include "frameserver/env/errors.h"
+
+namespace frameserve {
+namespace {
+
+struct InputCloser {
+  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
+};
+
+// The turn that ffmpeg's own autorotation applies: the display matrix holds the counter-clockwise angle.
+int RotationOf(const AVStream& stream) {
+  const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+  if (!matrix) return 0;
+  const double angle = av_display_rotation_get(matrix);
+  if (std::isnan(angle)) return 0;
+  const int clockwise = static_cast<int>(std::lround(-angle / 90.0)) * 90;
+  return ((clockwise % 360) + 360) % 360;
+}
+
+FieldOrder FieldOrderOf(AVFieldOrder order) {
+  switch (order) {
+    case AV_FIELD_TT:
+    case AV_FIELD_TB: return FieldOrder::kTopFirst;
+    case AV_FIELD_BB:
+    case AV_FIELD_BT: return FieldOrder::kBottomFirst;
+    default: return FieldOrder::kProgressive;
+  }
+}
+
+StreamFacts FactsOf(const AVStream& stream) {
+  const AVCodecParameters& codec = *stream.codecpar;
+  StreamFacts facts;
+  if (stream.start_time != AV_NOPTS_VALUE) facts.start = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
+  facts.nominal_rate = {stream.r_frame_rate.num, stream.r_frame_rate.den};
+  facts.rotation = RotationOf(stream);
+  facts.field_order = FieldOrderOf(codec.field_order);
+  facts.full_range = codec.color_range == AVCOL_RANGE_JPEG;
+  facts.audio_bits = codec.bits_per_raw_sample > 0 ? codec.bits_per_raw_sample : codec.bits_per_coded_sample;
+  switch (codec.color_space) {
+    case AVCOL_SPC_BT709: facts.matrix = ColourMatrix::kBt709; break;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: facts.matrix = ColourMatrix::kBt2020; break;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: facts.matrix = ColourMatrix::kBt601; break;
+    default: return facts;  // untagged: matrix_tagged stays false
+  }
+  facts.matrix_tagged = true;
+  return facts;
+}
+
+}  // namespace
+
+std::vector<StreamFacts> ProbeStreams(const std::string& path) {
+  AVFormatContext* opened = nullptr;
+  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
+    throw MediaError("MediaSource: cannot open '" + path + "': not a media file, or a damaged one");
+  const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
+  // Start times and rates are settled only once a few packets of each stream have been read.
+  if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    throw MediaError("MediaSource: cannot read the streams of '" + path + "'");
+  std::vector<StreamFacts> facts;
+  for (unsigned i = 0; i < input->nb_streams; ++i) facts.push_back(FactsOf(*input->streams[i]));
+  return facts;
+}
+
+}  // namespace frameserve

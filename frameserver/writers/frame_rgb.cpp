@@ -1,0 +1,16 @@
+#include "frameserver/writers/frame_rgb.h"
+
+namespace frameserve {
+
+RgbConverter::RgbConverter(const VideoInfo& vi, Precision precision)
+    : planes_(vi), sizes_(StoredPlaneSizes(vi)), source_(NewVideoFrame(PlanesPixelFormat(vi), vi.width, vi.height)),
+      rgb_(NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height)), scaler_(NewScaler(vi, AV_PIX_FMT_RGB24, precision)) {}
+
+const AVFrame& RgbConverter::Convert(const PVideoFrame& frame) {
+  CopyPlanes(planes_.Of(frame), sizes_, source_.get());
+  CheckAv(av_frame_make_writable(rgb_.get()), "cannot allocate a video frame");
+  sws_scale(scaler_.get(), source_->data, source_->linesize, 0, source_->height, rgb_->data, rgb_->linesize);
+  return *rgb_;
+}
+
+}  // namespace frameserve

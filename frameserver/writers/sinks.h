@@ -1,0 +1,23 @@
+// The sinks behind Render, one per output format. Render has checked the clip and the ranges; a sink
+// fills the OutputFile and leaves committing it to Render.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frameserver/writers/output_file.h"
+#include "frameserver/writers/render_loop.h"
+#include "host/plugin_interface.h"
+
+namespace frameserve {
+
+std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, OutputFile& out);
+// samples: how many the file will hold, for its header.
+std::unique_ptr<Sink> NewWavSink(const VideoInfo& vi, OutputFile& out, int64_t samples);
+std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, OutputFile& out);
+// Video when the clip has it, audio when it has it, both timed from the first frame and sample given.
+// Empty codec names choose the lossless defaults.
+std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, OutputFile& out, const std::string& vcodec,
+                                 const std::string& acodec);
+
+}  // namespace frameserve
