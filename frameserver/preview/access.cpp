@@ -7,20 +7,12 @@
 #include <cstring>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {
 
 constexpr size_t kTokenBytes = 16;
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Compares every byte whatever the first difference, so the time taken tells nothing of the token.
 bool SameSecret(std::string_view given, std::string_view token) {
@@ -34,7 +26,7 @@ bool OurHost(std::string_view host, int port) {
   const std::string suffix = ":" + std::to_string(port);
   if (!host.ends_with(suffix)) return false;
   const std::string_view name = host.substr(0, host.size() - suffix.size());
-  return name == "127.0.0.1" || EqualIgnoringCase(name, "localhost");
+  return name == "127.0.0.1" || SameName(name, "localhost");
 }
 
 }  // namespace

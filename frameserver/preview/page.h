@@ -8,10 +8,10 @@ namespace frameserve {
 // The page, its style and script inline.
 std::string PreviewPage();
 
-// What the page may load and run: its own inline style and script, images and sound it made from
-// our replies, requests to us alone.
+// What the page may load and run: its own inline style and script, and requests to us alone. No other
+// page may frame it.
 inline constexpr const char* kPageSecurityPolicy =
-    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; img-src blob:; "
-    "media-src blob:; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+    "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; connect-src 'self'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 }  // namespace frameserve

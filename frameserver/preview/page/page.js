@@ -353,6 +353,7 @@
     $('frame-input').blur();
   });
   $('exact').addEventListener('change', () => { $('exact').blur(); requestPicture(); });
+  $('window').addEventListener('change', () => $('window').blur());
   window.addEventListener('hashchange', () => {
     const n = /^#f=(\d+)$/.exec(location.hash);
     if (n && Number(n[1]) !== frame) setFrame(Number(n[1]));
