@@ -15,6 +15,7 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=3 \
   -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3 \
   -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest "$work/clip.mp4"
 
+export XDG_CACHE_HOME="$work/cache"  # the second render reads the index the first one cached
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 script="MediaSource(\"$work/clip.mp4\")

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "frameserver/cli/clip_info.h"
@@ -15,6 +16,7 @@
 #include "frameserver/cli/progress.h"
 #include "frameserver/cli/process.h"
 #include "frameserver/preview/server.h"
+#include "frameserver/sources/media_index.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -88,6 +90,12 @@ void Preview(Host& host, const Command& command) {
   server.Serve();
 }
 
+// --no-index-cache, or FRAMESERVE_NO_INDEX_CACHE set to anything but "" or "0", turns the cache off.
+bool UseIndexCache(const Command& command) {
+  const char* off = std::getenv("FRAMESERVE_NO_INDEX_CACHE");
+  return command.index_cache && !(off && *off && std::string_view(off) != "0");
+}
+
 }  // namespace
 
 int RunTool(std::span<const std::string> args) {
@@ -96,6 +104,8 @@ int RunTool(std::span<const std::string> args) {
     PrintToStdout(command.help);
     return 0;
   }
+  SetIndexSettings({UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
+                    command.progress != ProgressMode::kOff});
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
   if (command.kind == Command::Kind::kPreview) {
     Preview(host, command);

@@ -20,44 +20,49 @@ constexpr std::string_view kToolHelp =
     "'frameserve COMMAND --help' tells more about each.\n";
 
 constexpr std::string_view kInfoHelp =
-    "usage: frameserve info (SCRIPT | -e TEXT) [--json]\n"
+    "usage: frameserve info (SCRIPT | -e TEXT) [--json] [--no-index-cache]\n"
     "\n"
     "Prints the properties of the clip a script makes.\n"
     "\n"
-    "  SCRIPT    a script file\n"
-    "  -e TEXT   the script itself, given on the command line\n"
-    "  --json    one JSON object in place of lines for a person to read\n";
+    "  SCRIPT            a script file\n"
+    "  -e TEXT           the script itself, given on the command line\n"
+    "  --json            one JSON object in place of lines for a person to read\n"
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
 constexpr std::string_view kRenderHelp =
     "usage: frameserve render (SCRIPT | -e TEXT) -o OUT [--start N] [--count N]\n"
     "                         [--progress | --quiet] [--vcodec NAME] [--acodec NAME]\n"
+    "                         [--no-index-cache]\n"
     "\n"
     "Writes the clip a script makes; the extension of OUT chooses the format:\n"
     "  .y4m  the video, uncompressed (OUT '-' writes it to standard output)\n"
     "  .wav  the audio, in the clip's own sample type\n"
     "  .png  one frame (--start, default 0) as 8-bit RGB\n"
-    "  .mkv  video and audio, lossless by default (FFV1 and FLAC)\n"
+    "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
     "\n"
-    "  SCRIPT          a script file\n"
-    "  -e TEXT         the script itself, given on the command line\n"
-    "  -o OUT          the file to write; it appears only once complete\n"
-    "  --start N       the first frame to write (default 0)\n"
-    "  --count N       how many frames to write (default: to the end)\n"
-    "  --progress      show progress on stderr even when it is not a terminal\n"
-    "  --quiet         show no progress\n"
-    "  --vcodec NAME   .mkv: the video encoder, any the FFmpeg libraries offer\n"
-    "  --acodec NAME   .mkv: the audio encoder\n";
+    "  SCRIPT            a script file\n"
+    "  -e TEXT           the script itself, given on the command line\n"
+    "  -o OUT            the file to write; it appears only once complete\n"
+    "  --start N         the first frame to write (default 0)\n"
+    "  --count N         how many frames to write (default: to the end)\n"
+    "  --progress        show progress on stderr even when it is not a terminal\n"
+    "  --quiet           show no progress\n"
+    "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
+    "                    (h264: its first encoder, as ffmpeg picks it)\n"
+    "  --acodec NAME     .mkv: the audio encoder\n"
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
 constexpr std::string_view kPreviewHelp =
-    "usage: frameserve preview (SCRIPT | -e TEXT) [--port N]\n"
+    "usage: frameserve preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]\n"
     "\n"
     "Serves a page on this machine that shows the clip a script makes frame by frame, with its sound.\n"
     "Prints the page's address (http://127.0.0.1:PORT/?token=TOKEN) as the first line and serves until\n"
     "interrupted (Ctrl-C). Only that address, token included, is let in.\n"
     "\n"
-    "  SCRIPT    a script file; R on the page reads it again\n"
-    "  -e TEXT   the script itself, given on the command line\n"
-    "  --port N  the port to listen on (default: a free one)\n";
+    "  SCRIPT            a script file; R on the page reads it again\n"
+    "  -e TEXT           the script itself, given on the command line\n"
+    "  --port N          the port to listen on (default: a free one)\n"
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
 class Parser {
  public:
@@ -152,8 +157,9 @@ Command ParseInfo(std::span<const std::string> args) {
   while (!parser.Done()) {
     const std::string& arg = parser.Next();
     if (ReadScript(parser, arg, command)) continue;
-    if (arg != "--json") throw parser.Fail("unknown option '" + arg + "'");
-    command.json = true;
+    if (arg == "--json") command.json = true;
+    else if (arg == "--no-index-cache") command.index_cache = false;
+    else throw parser.Fail("unknown option '" + arg + "'");
   }
   parser.End();
   CheckScript(parser, command);
@@ -174,6 +180,7 @@ Command ParseRender(std::span<const std::string> args) {
     else if (arg == "--count") parser.Once(command.count, arg, parser.Number(arg, 1));
     else if (arg == "--vcodec") parser.Once(vcodec, arg, parser.Value(arg));
     else if (arg == "--acodec") parser.Once(acodec, arg, parser.Value(arg));
+    else if (arg == "--no-index-cache") command.index_cache = false;
     else if (arg == "--progress" || arg == "--quiet") {
       const ProgressMode mode = arg == "--progress" ? ProgressMode::kOn : ProgressMode::kOff;
       if (progress && *progress != mode) throw parser.Fail("--progress and --quiet exclude each other");
@@ -200,10 +207,16 @@ Command ParsePreview(std::span<const std::string> args) {
   while (!parser.Done()) {
     const std::string& arg = parser.Next();
     if (ReadScript(parser, arg, command)) continue;
-    if (arg != "--port") throw parser.Fail("unknown option '" + arg + "'");
-    parser.Once(port, arg, parser.Number(arg, 1));
-    if (*port > 65535) throw parser.Fail("--port must be at most 65535, got " + std::to_string(*port));
+    if (arg == "--no-index-cache") {
+      command.index_cache = false;
+    } else if (arg == "--port") {
+      parser.Once(port, arg, parser.Number(arg, 1));
+      if (*port > 65535) throw parser.Fail("--port must be at most 65535, got " + std::to_string(*port));
+    } else {
+      throw parser.Fail("unknown option '" + arg + "'");
+    }
   }
+  parser.End();
   CheckScript(parser, command);
   command.port = port.value_or(0);
   return command;

@@ -27,6 +27,7 @@ struct Command {
   std::optional<std::string> script_text;  // -e TEXT
 
   bool json = false;  // info
+  bool index_cache = true;  // --no-index-cache turns it off
   std::string output;  // render: a file, or "-" for Y4M on standard output
   std::optional<int> start;
   std::optional<int> count;

@@ -130,8 +130,9 @@ class MediaSource final : public IClip {
     const auto read = [&](void* into, int64_t from, int64_t n) {
       CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) { return FFMS_GetAudio(audio_.get(), into, from, n, e); });
     };
-    if (vi_.sample_type != kSampleInt24) return read(out, first, count);
-    // Each 32-bit sample holds the 24 bits in its upper three bytes (little-endian: bytes 1 to 3).
+    // FFMS2 holds samples as FFmpeg does: 24 valid bits in 32, in the upper three bytes (little-endian:
+    // bytes 1 to 3).
+    if (SampleFormatOf(vi_.sample_type).av_valid_bits != 24) return read(out, first, count);
     constexpr int64_t kChunk = 4096;
     for (int64_t done = 0; done < count; done += kChunk) {
       const int64_t n = std::min(kChunk, count - done);

@@ -97,7 +97,7 @@ void MediaVideo::Describe(VideoInfo& vi) const {
 
 void MediaVideo::Describe(ClipProperties& properties) const {
   properties.matrix = facts_.matrix;
-  properties.full_range = facts_.full_range || pixel_type_ == kPixelTypeRGB32;
+  properties.full_range = facts_.full_range || !PixelFormatOf(pixel_type_).layout.yuv;  // RGB is full range
   properties.field_order = facts_.field_order;
   properties.rotation = facts_.rotation;
   properties.variable_rate = timeline_.variable;

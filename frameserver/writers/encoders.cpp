@@ -1,6 +1,8 @@
 #include "frameserver/writers/encoders.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -15,13 +17,55 @@ namespace {
 
 constexpr int kPcmFrameSamples = 4096;  // for encoders that take any frame size
 
+std::string Kind(AVMediaType type) { return type == AVMEDIA_TYPE_VIDEO ? "video" : "audio"; }
+
 const AVCodec* FindEncoder(const std::string& name, AVMediaType type) {
-  const char* kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
-  if (!codec) throw Error(std::string("there is no ") + kind + " encoder named '" + name + "'");
+  // As ffmpeg does, a format's own name ("h264") stands for its first encoder that is not experimental.
+  if (const AVCodecDescriptor* format = avcodec_descriptor_get_by_name(name.c_str()); !codec && format)
+    codec = avcodec_find_encoder(format->id);
+  if (!codec) throw Error("there is no " + Kind(type) + " encoder named '" + name + "'");
   if (codec->type != type)
     throw Error("'" + name + "' is not " + (type == AVMEDIA_TYPE_VIDEO ? "a video" : "an audio") + " encoder");
+  if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) {
+    const AVCodec* usable = avcodec_find_encoder(codec->id);
+    throw Error("the " + Kind(type) + " encoder '" + name + "' is experimental" +
+                (usable && usable != codec ? std::string(": choose '") + usable->name + "'" : std::string()));
+  }
   return codec;
+}
+
+// "48000, 24000 or 8000": a list as a sentence says it.
+std::string OneOf(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+  return text;
+}
+
+// Why the encoder would refuse what it is set up with, in words a user can act on; empty when nothing
+// we know of stands in its way. FFmpeg would only say "Invalid argument".
+std::string Refusal(const AVCodec* codec, const AVCodecContext* c) {
+  if (codec->type == AVMEDIA_TYPE_VIDEO) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(c->pix_fmt);
+    const int w = 1 << format->log2_chroma_w, h = 1 << format->log2_chroma_h;
+    if (c->width % w == 0 && c->height % h == 0) return "";
+    return std::string("it writes ") + format->name + ", whose width must be a multiple of " + std::to_string(w) +
+           " and height of " + std::to_string(h) + ", not " + std::to_string(c->width) + "x" +
+           std::to_string(c->height);
+  }
+  std::vector<std::string> rates, counts;
+  for (const int* r = codec->supported_samplerates; r && *r != 0; ++r) rates.push_back(std::to_string(*r));
+  for (const AVChannelLayout* l = codec->ch_layouts; l && l->nb_channels != 0; ++l)
+    counts.push_back(std::to_string(l->nb_channels));
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  const auto takes = [](const std::vector<std::string>& list, int value) {
+    return list.empty() || std::find(list.begin(), list.end(), std::to_string(value)) != list.end();
+  };
+  if (!takes(rates, c->sample_rate)) return "it takes " + OneOf(rates) + " Hz, not " + std::to_string(c->sample_rate);
+  if (!takes(counts, c->ch_layout.nb_channels))
+    return "it takes " + OneOf(counts) + " channels, not " + std::to_string(c->ch_layout.nb_channels);
+  return "";
 }
 
 // The clip's own format when the encoder takes it, packed or planar, else the encoder's first choice.
@@ -54,6 +98,8 @@ Encoder::Encoder(AVFormatContext* muxer, OutputFile& out, const std::string& nam
 }
 
 void Encoder::Open() {
+  if (const std::string refusal = Refusal(codec_, context_.get()); !refusal.empty())
+    throw Error("cannot open " + what_ + ": " + refusal);
   CheckAv(avcodec_open2(context_.get(), codec_, nullptr), "cannot open " + what_);
   CheckAv(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "cannot set up " + what_);
   stream_->time_base = context_->time_base;

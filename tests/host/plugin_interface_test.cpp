@@ -35,6 +35,24 @@ TEST(ClipReferences, DestroyedWhenLastHandleGoes) {
   EXPECT_TRUE(destroyed);
 }
 
+// Frames and clips share one handle: assigning over a handle gives back its old reference, and
+// assigning a handle to itself, copied or moved, keeps the one it holds.
+TEST(ClipReferences, AssignmentReleasesTheOldAndSurvivesItself) {
+  bool first_destroyed = false, second_destroyed = false;
+  PClip handle(new CountedClip(&first_destroyed));
+  PClip& same = handle;
+  handle = same;
+  handle = std::move(same);
+  ASSERT_FALSE(first_destroyed);
+  EXPECT_EQ(handle->RefCount(), 1);
+  handle = PClip(new CountedClip(&second_destroyed));
+  EXPECT_TRUE(first_destroyed);
+  EXPECT_EQ(handle->RefCount(), 1);
+  handle = PClip();
+  EXPECT_TRUE(second_destroyed);
+  EXPECT_FALSE(handle);
+}
+
 TEST(FrameReferences, WritableOnlyWhenFrameAndBufferHaveOneHolder) {
   std::vector<uint8_t> bytes(64);
   VideoFrameBuffer buffer(bytes.data(), 64);

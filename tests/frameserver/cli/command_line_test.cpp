@@ -52,11 +52,17 @@ TEST(CommandLine, DefaultsAndInlineScripts) {
   EXPECT_EQ(info.script_path, "clip.fsc");
   EXPECT_FALSE(Parse({"info", "-e", "x"}).json);
 
+  EXPECT_TRUE(info.index_cache);
+  EXPECT_FALSE(Parse({"info", "x", "--no-index-cache"}).index_cache);
+  EXPECT_FALSE(Parse({"render", "x", "-o", "a.y4m", "--no-index-cache"}).index_cache);
+
   const Command preview = Parse({"preview", "clip.fsc"});
   EXPECT_EQ(preview.kind, Command::Kind::kPreview);
   EXPECT_EQ(preview.script_path, "clip.fsc");
   EXPECT_EQ(preview.port, 0);
   EXPECT_EQ(Parse({"preview", "-e", "x", "--port", "8080"}).port, 8080);
+  EXPECT_EQ(Parse({"preview", "-e", "x", "--port=8081"}).port, 8081);
+  EXPECT_FALSE(Parse({"preview", "x", "--no-index-cache"}).index_cache);
 }
 
 TEST(CommandLine, HelpOnEveryCommand) {

@@ -35,10 +35,16 @@ ToolTest::ToolTest() {
   std::filesystem::create_directories(dir);
 }
 
-ToolTest::~ToolTest() { std::filesystem::remove_all(dir); }
+ToolTest::~ToolTest() {
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(CacheHome());
+}
+
+std::filesystem::path ToolTest::CacheHome() const { return dir.string() + "-cache"; }
 
 ToolResult ToolTest::Tool(const std::string& args) const {
-  return RunShell("cd " + Quoted(dir.string()) + " && env -u FRAMESERVE_PLUGIN_PATH " + Quoted(FRAMESERVE_TOOL) + " " + args);
+  return RunShell("cd " + Quoted(dir.string()) + " && env -u FRAMESERVE_PLUGIN_PATH -u FRAMESERVE_NO_INDEX_CACHE XDG_CACHE_HOME=" +
+                  Quoted(CacheHome().string()) + " " + Quoted(FRAMESERVE_TOOL) + " " + args);
 }
 
 std::string ToolTest::Probe(const std::filesystem::path& file, const std::string& stream, const std::string& entry) const {

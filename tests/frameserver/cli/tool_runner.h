@@ -29,8 +29,11 @@ class ToolTest : public ::testing::Test {
   ToolTest();
   ~ToolTest() override;
 
-  // `frameserve` with these arguments (already quoted for the shell), FRAMESERVE_PLUGIN_PATH unset.
+  // `frameserve` with these arguments (already quoted for the shell), FRAMESERVE_PLUGIN_PATH and
+  // FRAMESERVE_NO_INDEX_CACHE unset, the index cache in CacheHome()/frameserve.
   ToolResult Tool(const std::string& args) const;
+  // The test's own XDG_CACHE_HOME, beside dir and removed with it: no test writes to the real home.
+  std::filesystem::path CacheHome() const;
   // ffprobe's value of one entry of one stream: Probe(file, "v:0", "stream=width").
   std::string Probe(const std::filesystem::path& file, const std::string& stream, const std::string& entry) const;
 
@@ -42,7 +45,7 @@ class ToolTest : public ::testing::Test {
 
   std::filesystem::path dir;
 
- private:
+  // dir/name made with `ffmpeg <ffmpeg_args> dir/name` on first use.
   std::filesystem::path Made(const std::string& name, const std::string& ffmpeg_args);
 };
 

@@ -70,11 +70,11 @@ TEST(SampleFormats, AgreeWithFfmpegOnWidth) {
     EXPECT_EQ(format.av_valid_bits ? format.av_valid_bits : av_bits, 8 * format.layout.width);
     EXPECT_EQ(format.layout.floating, format.av == AV_SAMPLE_FMT_FLT);
     EXPECT_EQ(format.wav_format, format.layout.floating ? 3 : 1);
-    // Silence is the value FFmpeg fills silence with.
-    uint8_t silence = 0x55;
-    uint8_t* planes[] = {&silence};
+    // Silence is the byte FFmpeg fills every byte of a silent sample with.
+    uint8_t sample[8] = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55};
+    uint8_t* planes[] = {sample};
     av_samples_set_silence(planes, 0, 1, 1, format.av);
-    EXPECT_EQ(format.layout.silence, format.layout.width == 1 ? silence : 0);
+    for (int i = 0; i < av_get_bytes_per_sample(format.av); ++i) EXPECT_EQ(sample[i], format.layout.silence) << i;
     EXPECT_EQ(SilenceByte(code), format.layout.silence);
   }
   EXPECT_EQ(SilenceByte(3), 0);

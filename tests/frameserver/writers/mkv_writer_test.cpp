@@ -137,5 +137,41 @@ TEST_F(RenderTest, MkvEncodersAreChosenByName) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"out.mkv"}));
 }
 
+// A codec's own name picks its encoder as ffmpeg does; an encoder that cannot take the clip says why,
+// where FFmpeg itself would say only "Invalid argument".
+TEST_F(RenderTest, MkvEncoderChoicesAndRefusals) {
+  PClip clip = new ScriptedClip(WithAudio(Video(16, 16, kPixelTypeYV12, 5), 48000, 2));
+  frameserve::RenderOptions options;
+  options.vcodec = "h264";
+  options.acodec = "mp3";     // no encoder has that name: the format's first encoder, libmp3lame
+  frameserve::Render(clip, env, dir / "named.mkv", options);
+  EXPECT_EQ(Probe(dir / "named.mkv", "stream=codec_name"), "codec_name=h264\ncodec_name=mp3\n");
+
+  const struct {
+    const char* name;
+    VideoInfo vi;
+    const char* vcodec;
+    const char* acodec;
+    const char* error;
+  } cases[] = {
+      {"Opus rates", WithAudio(Video(16, 16, kPixelTypeYV12, 5), 44100, 2), "", "libopus",
+       "cannot open the audio encoder 'libopus': it takes 48000, 24000, 16000, 12000 or 8000 Hz, not 44100"},
+      {"MP2 channels", WithAudio(Video(16, 16, kPixelTypeYV12, 5), 48000, 3), "", "mp2",
+       "cannot open the audio encoder 'mp2': it takes 1 or 2 channels, not 3"},
+      {"experimental", WithAudio(Video(16, 16, kPixelTypeYV12, 5), 48000, 2), "", "opus",
+       "the audio encoder 'opus' is experimental: choose 'libopus'"},
+      {"odd size in 4:2:0", Video(15, 16, kPixelTypeRGB32, 5), "mpeg4", "",
+       "cannot open the video encoder 'mpeg4': it writes yuv420p, whose width must be a multiple of 2 and height "
+       "of 2, not 15x16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    options.vcodec = c.vcodec;
+    options.acodec = c.acodec;
+    EXPECT_EQ(RenderError(new ScriptedClip(c.vi), env, dir / "bad.mkv", options), c.error);
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"named.mkv"}));
+}
+
 }  // namespace
 }  // namespace writers_test
