@@ -6,7 +6,7 @@ packages=(
   cmake g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libffms2-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpng-dev
-  ffmpeg
+  ffmpeg valgrind
   libcpp-httplib-dev libturbojpeg0-dev
   chromium chromium-driver python3-selenium
   clang-14 libclang-rt-14-dev

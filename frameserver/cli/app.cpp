@@ -114,7 +114,8 @@ int RunTool(std::span<const std::string> args) {
   const PClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {
     const VideoInfo& vi = clip->GetVideoInfo();
-    PrintToStdout(command.json ? InfoJson(vi) : InfoText(vi));
+    const ClipProperties properties = host.Environment().PropertiesOf(clip);
+    PrintToStdout(command.json ? InfoJson(vi, properties) : InfoText(vi, properties));
   } else {
     RenderClip(clip, host.Environment(), command);
   }

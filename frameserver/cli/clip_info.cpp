@@ -26,6 +26,19 @@ std::string FrameRate(const VideoInfo& vi) {
   return text;
 }
 
+// How far apart the file's streams start; the clip's audio is shifted by it.
+std::string AudioOffset(double seconds) {
+  char text[96];
+  if (std::abs(seconds) < 0.0005) return "0.000 s (audio and picture start together)";
+  std::snprintf(text, sizeof text, "%+.3f s (the audio starts %s the picture)", seconds, seconds > 0 ? "after" : "before");
+  return text;
+}
+
+// JSON's short names: "progressive", "tff", "bff".
+const char* FieldOrderTag(FieldOrder order) {
+  return order == FieldOrder::kTopFirst ? "tff" : order == FieldOrder::kBottomFirst ? "bff" : "progressive";
+}
+
 }  // namespace
 
 std::string PixelTypeName(const VideoInfo& vi) {
@@ -34,18 +47,21 @@ std::string PixelTypeName(const VideoInfo& vi) {
   return format ? std::string(format->name) : "unknown";
 }
 
-std::string InfoJson(const VideoInfo& vi) {
-  char text[512];
+std::string InfoJson(const VideoInfo& vi, const ClipProperties& p) {
+  char text[1024];
   std::snprintf(text, sizeof text,
                 "{\"width\": %d, \"height\": %d, \"fps_numerator\": %u, \"fps_denominator\": %u, \"num_frames\": %d, "
                 "\"pixel_type\": \"%s\", \"audio_samples_per_second\": %d, \"sample_type\": %d, \"nchannels\": %d, "
-                "\"num_audio_samples\": %" PRId64 "}\n",
+                "\"num_audio_samples\": %" PRId64 ", \"variable_frame_rate\": %s, \"audio_offset\": %.6f, "
+                "\"rotation\": %d, \"field_order\": \"%s\", \"colour_matrix\": \"%s\", \"colour_range\": \"%s\"}\n",
                 vi.width, vi.height, vi.fps_numerator, vi.fps_denominator, vi.num_frames, PixelTypeName(vi).c_str(),
-                vi.audio_samples_per_second, vi.sample_type, vi.nchannels, vi.num_audio_samples);
+                vi.audio_samples_per_second, vi.sample_type, vi.nchannels, vi.num_audio_samples,
+                p.variable_rate ? "true" : "false", p.audio_offset, p.rotation, FieldOrderTag(p.field_order),
+                std::string(MatrixName(p.matrix)).c_str(), p.full_range ? "full" : "limited");
   return text;
 }
 
-std::string InfoText(const VideoInfo& vi) {
+std::string InfoText(const VideoInfo& vi, const ClipProperties& p) {
   const bool has_rate = vi.fps_numerator != 0 && vi.fps_denominator != 0;
   const std::string pixel_type = PixelTypeName(vi);
   const std::vector<std::pair<std::string, std::string>> lines = {
@@ -64,8 +80,20 @@ std::string InfoText(const VideoInfo& vi) {
                                      ? " (" + Duration(double(vi.num_audio_samples) / vi.audio_samples_per_second) + ")"
                                      : "")},
   };
+  std::vector<std::pair<std::string, std::string>> picture;
+  if (vi.HasVideo()) {
+    picture = {
+        {"frame_timing", p.variable_rate ? "variable, served at a constant " + (has_rate ? FrameRate(vi) : "rate") : "constant"},
+        {"rotation", std::to_string(p.rotation) + (p.rotation ? " (turned counter-clockwise to stand upright)" : "")},
+        {"field_order", std::string(FieldOrderName(p.field_order))},
+        {"colour_matrix", std::string(MatrixName(p.matrix))},
+        {"colour_range", p.full_range ? "full (0-255)" : "limited (16-235)"},
+    };
+    if (vi.HasAudio()) picture.insert(picture.begin() + 1, {"audio_offset", AudioOffset(p.audio_offset)});
+  }
   std::string text;
-  for (const auto& [name, value] : lines) text += name + ":" + std::string(25 - name.size(), ' ') + value + "\n";
+  for (const auto& list : {lines, picture})
+    for (const auto& [name, value] : list) text += name + ":" + std::string(25 - name.size(), ' ') + value + "\n";
   return text;
 }
 

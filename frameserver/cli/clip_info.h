@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "frameserver/env/clip_properties.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -11,9 +12,10 @@ namespace frameserve {
 std::string PixelTypeName(const VideoInfo& vi);
 
 // One JSON object on one line, ended by a newline.
-std::string InfoJson(const VideoInfo& vi);
+std::string InfoJson(const VideoInfo& vi, const ClipProperties& properties);
 
-// The same properties as aligned "name: value" lines, with the durations they make.
-std::string InfoText(const VideoInfo& vi);
+// The same properties as aligned "name: value" lines, with the durations they make; the picture's
+// timing, turn, fields and colours only for a clip with video.
+std::string InfoText(const VideoInfo& vi, const ClipProperties& properties);
 
 }  // namespace frameserve

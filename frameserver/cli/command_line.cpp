@@ -24,7 +24,7 @@ constexpr std::string_view kInfoHelp =
     "\n"
     "Prints the properties of the clip a script makes.\n"
     "\n"
-    "  SCRIPT            a script file\n"
+    "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
     "  -e TEXT           the script itself, given on the command line\n"
     "  --json            one JSON object in place of lines for a person to read\n"
     "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
@@ -40,7 +40,7 @@ constexpr std::string_view kRenderHelp =
     "  .png  one frame (--start, default 0) as 8-bit RGB\n"
     "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
     "\n"
-    "  SCRIPT            a script file\n"
+    "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
     "  -e TEXT           the script itself, given on the command line\n"
     "  -o OUT            the file to write; it appears only once complete\n"
     "  --start N         the first frame to write (default 0)\n"

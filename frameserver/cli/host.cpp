@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "frameserver/env/errors.h"
 #include "frameserver/script/interpreter.h"
@@ -20,13 +23,36 @@ AVSValue LoadPlugin(AVSValue args, void* user_data, IScriptEnvironment* env) {
   return AVSValue();
 }
 
-std::string ReadScriptFile(const std::string& path) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kSniffBytes = 1 << 16;
+
+// A script is UTF-8 text: control bytes other than line and tab spacing, or bytes that UTF-8 does not
+// allow, mark a media file. A sequence cut off by the end of what was read still counts as text.
+bool IsText(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;
+    const int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || c == 0x7F) return false;
+    for (int k = 1; k < length && i + k < bytes.size(); ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 0x2) return false;
+    i += static_cast<size_t>(length);
+  }
+  return true;
+}
+
+// The script in a file; nullopt when the file holds media rather than text. Only the start of a media
+// file is read.
+std::optional<std::string> ReadScriptFile(const std::string& path) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) throw IoError("cannot read script '" + path + "': " + std::strerror(errno));
   std::string text;
-  char buffer[1 << 16];
+  char buffer[kSniffBytes];
   size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (text.empty() && !IsText(std::string_view(buffer, got))) return std::nullopt;
+    text.append(buffer, got);
+  }
   if (std::ferror(file.get())) throw IoError("cannot read script '" + path + "': " + std::strerror(errno));
   return text;
 }
@@ -48,8 +74,17 @@ Host::Host(const std::filesystem::path& executable_dir, const char* search_path)
 }
 
 PClip Host::ScriptClip(const Command& command) {
-  const std::string text = command.script_text ? *command.script_text : ReadScriptFile(command.script_path);
-  const AVSValue value = RunScript(env_, text);
+  std::optional<std::string> text = command.script_text;
+  if (!text) text = ReadScriptFile(command.script_path);
+  if (!text) {  // a media file given in place of a script
+    const std::vector<Argument> args = {{"", AVSValue(command.script_path.c_str())}};
+    return env_.Invoke("MediaSource", args).AsClip();
+  }
+  // Editors on Windows start UTF-8 files with a byte-order mark (and end lines with CR LF, which the
+  // script language reads as spacing).
+  std::string_view script = *text;
+  if (script.starts_with(kByteOrderMark)) script.remove_prefix(kByteOrderMark.size());
+  const AVSValue value = RunScript(env_, script);
   if (!value.IsClip()) throw ScriptError("the script's value is " + TypeWithArticle(value.Type()) + ", not a clip");
   return value.AsClip();
 }

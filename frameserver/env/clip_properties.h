@@ -14,7 +14,7 @@ struct ClipProperties {
   ColourMatrix matrix = ColourMatrix::kBt601;  // how Y'CbCr turns into R'G'B'
   bool full_range = false;                      // 0-255 rather than 16-235 (chroma 16-240)
   FieldOrder field_order = FieldOrder::kProgressive;
-  int rotation = 0;             // degrees turned clockwise to stand the picture upright: 0, 90, 180 or 270
+  int rotation = 0;  // degrees turned counter-clockwise to stand the picture upright, as ffprobe's rotation
   bool variable_rate = false;   // the source's frame durations vary; frames are served at the clip's rate
   double audio_offset = 0;      // seconds by which the audio stream starts after the video (negative: before)
 };

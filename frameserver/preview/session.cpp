@@ -69,7 +69,9 @@ Reply PreviewSession::Info() {
   reply.content_type = "application/json";
   if (clip_) {
     const VideoInfo& vi = clip_->GetVideoInfo();
-    reply.body = "{\"info\": " + script_.info_json(vi) + ", \"text\": " + JsonString(script_.info_text(vi)) +
+    const ClipProperties properties = script_.env->PropertiesOf(clip_);
+    reply.body = "{\"info\": " + script_.info_json(vi, properties) +
+                 ", \"text\": " + JsonString(script_.info_text(vi, properties)) +
                  ", \"error\": null}";
   } else {
     reply.body = "{\"info\": null, \"text\": \"\", \"error\": " + JsonString(error_) + "}";
@@ -103,7 +105,7 @@ Picture PreviewSession::Frame(int64_t frame, Precision precision) {
   if (picture.refusal) return picture;
   picture.frame = static_cast<int>(std::clamp<int64_t>(frame, 0, clip_->GetVideoInfo().num_frames - 1));
   std::optional<RgbConverter>& converter = precision == Precision::kExact ? exact_ : quick_;
-  if (!converter) converter.emplace(clip_->GetVideoInfo(), precision);
+  if (!converter) converter.emplace(clip_->GetVideoInfo(), script_.env->PropertiesOf(clip_), precision);
   picture.rgb.reset(av_frame_clone(&converter->Convert(clip_->GetFrame(picture.frame, script_.env))));
   if (!picture.rgb) throw std::bad_alloc();
   return picture;

@@ -17,8 +17,8 @@ namespace frameserve {
 struct PreviewScript {
   ScriptEnvironment* env = nullptr;  // the script runs in it and frames are asked in it
   std::function<PClip()> load;       // runs the script afresh, its file read again; throws
-  std::function<std::string(const VideoInfo&)> info_text;  // as `info` prints it
-  std::function<std::string(const VideoInfo&)> info_json;  // as `info --json` prints it
+  std::function<std::string(const VideoInfo&, const ClipProperties&)> info_text;  // as `info` prints it
+  std::function<std::string(const VideoInfo&, const ClipProperties&)> info_json;  // as `info --json` does
   std::function<std::string(const char*)> error_line;      // "frameserve: ..." on one line
 };
 

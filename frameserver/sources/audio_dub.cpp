@@ -1,6 +1,7 @@
 // AudioDub(video, audio): the pictures and video properties of the first clip with the sound of the
 // second.
 #include "frameserver/env/errors.h"
+#include "frameserver/env/script_environment.h"
 #include "frameserver/sources/source_functions.h"
 
 namespace frameserve {
@@ -27,12 +28,18 @@ class AudioDub final : public GenericVideoFilter {
 
 }  // namespace
 
-AVSValue CreateAudioDub(AVSValue args, void*, IScriptEnvironment*) {
+AVSValue CreateAudioDub(AVSValue args, void* user_data, IScriptEnvironment*) {
   PClip video = args[0].AsClip(), audio = args[1].AsClip();
   // Dubbing onto a clip without pictures, or from one without sound, is always a mistake in the script.
   if (!video->GetVideoInfo().HasVideo()) throw ScriptError("AudioDub: the first clip has no video");
   if (!audio->GetVideoInfo().HasAudio()) throw ScriptError("AudioDub: the second clip has no audio");
-  return new AudioDub(std::move(video), std::move(audio));
+  // The picture's properties, but the shift the sound's own source made.
+  auto& env = *static_cast<ScriptEnvironment*>(user_data);
+  ClipProperties properties = env.PropertiesOf(video);
+  properties.audio_offset = env.PropertiesOf(audio).audio_offset;
+  const PClip dubbed(new AudioDub(std::move(video), std::move(audio)));
+  env.SetProperties(dubbed, properties);
+  return dubbed;
 }
 
 }  // namespace frameserve

@@ -64,16 +64,19 @@ FrameTimeline PlanFrames(std::span<const double> times, Rate nominal, std::optio
   // The last frame lasts as long as the one before it.
   const double end = 2 * times.back() - times[times.size() - 2];
   const double fps = Fps(plan.rate);
-  const double frames = std::ceil(end * fps - kTimestampSlack * fps);
+  const double frames = std::ceil(end * fps - 0.001);  // 90.0000001 frames' time is 90 frames
   plan.num_frames = static_cast<int>(std::clamp(frames, 1.0, double{INT32_MAX}));
-  plan.source.resize(static_cast<size_t>(plan.num_frames));
-  for (int n = 0; n < plan.num_frames; ++n) {
-    // The frame on screen at time t: the last one shown at or before it.
-    const double t = static_cast<double>(n) / fps + kTimestampSlack;
-    const auto after = std::upper_bound(times.begin(), times.end(), t);
-    plan.source[static_cast<size_t>(n)] = static_cast<int>(std::max<std::ptrdiff_t>(after - times.begin() - 1, 0));
-  }
+  plan.times_.assign(times.begin(), times.end());
   return plan;
+}
+
+int FrameTimeline::SourceFrame(int n) const {
+  if (times_.empty()) return n;
+  // The frame on screen at time t: the last one shown at or before it. Found when asked, so that a
+  // high rate chosen for a long file costs no table of its frames.
+  const double t = static_cast<double>(n) * static_cast<double>(rate.den) / static_cast<double>(rate.num) + kTimestampSlack;
+  const auto after = std::upper_bound(times_.begin(), times_.end(), t);
+  return static_cast<int>(std::max<std::ptrdiff_t>(after - times_.begin() - 1, 0));
 }
 
 }  // namespace frameserve

@@ -11,12 +11,19 @@
 
 namespace frameserve {
 
-struct FrameTimeline {
-  Rate rate;                // the rate frames are served at
-  bool variable = false;    // the source's frame durations vary at its own rate
+class FrameTimeline {
+ public:
+  Rate rate;              // the rate frames are served at
+  bool variable = false;  // the source's frame durations vary at its own rate
   int num_frames = 0;
-  std::vector<int> source;  // output frame -> source frame; empty when frame n is source frame n
-  int SourceFrame(int n) const { return source.empty() ? n : source[static_cast<size_t>(n)]; }
+
+  bool PassesThrough() const { return times_.empty(); }
+  // The source frame that output frame n (in the clip) shows: the one on screen at n * den / num.
+  int SourceFrame(int n) const;
+
+ private:
+  friend FrameTimeline PlanFrames(std::span<const double>, Rate, std::optional<Rate>);
+  std::vector<double> times_;  // of the source frames; empty when frame n is source frame n
 };
 
 // times: when each source frame is shown, in seconds from the first, ascending. nominal: the stream's

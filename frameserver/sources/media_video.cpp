@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/pixel_formats.h"
 #include "frameserver/sources/turned_copy.h"
 
@@ -70,10 +71,19 @@ MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, in
   height_ = first.EncodedHeight;
   if (!facts_.matrix_tagged)  // the usual convention for untagged video
     facts_.matrix = height_ >= 720 ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
-  pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(first.EncodedPixelFormat);
+  const int encoded_format = first.EncodedPixelFormat;  // first is FFMS2's until the format changes
+  pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(encoded_format);
   const PixelFormat& format = PixelFormatOf(pixel_type_);
   decoded_format_ = format.decoded;
   convert_failure_ = "cannot convert the video of '" + path + "' to " + std::string(format.name);
+  // Turning YUV into RGB needs the matrix; for an untagged stream, tell FFMS2 the one we took (before
+  // the output format, which sets up its scaler).
+  if (!format.layout.yuv && !facts_.matrix_tagged) {
+    const int range = facts_.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
+      return FFMS_SetInputFormatV(source_.get(), AvColourSpace(facts_.matrix), range, encoded_format, e);
+    });
+  }
   // FFMS2 converts only when it must: a source already in the decoded format is copied unchanged.
   const int formats[] = {decoded_format_, -1};
   CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
@@ -126,7 +136,7 @@ PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, IScriptEnvironment* en
     // FFMS2's line sizes may be unpadded, even odd: every row is addressed through its own pitch.
     const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], bytes, 0, 0,
                                          chroma ? 1 << layout.chroma_shift_x : 1, chroma ? 1 << layout.chroma_shift_y : 1};
-    CopyTurned(from, width_, height_, grids[plane], facts_.rotation, bytes);
+    CopyTurned(from, width_, height_, grids[plane], (360 - facts_.rotation) % 360, bytes);
   }
   return frame;
 }

@@ -18,7 +18,7 @@ void RegisterSources(ScriptEnvironment& env) {
                   "[width]i[height]i[pixel_type]s[fps_numerator]i[fps_denominator]i[frames]i"
                   "[audio_rate]i[channels]i[sample_type]s[audio]b",
                   CreateTestSource, nullptr);
-  env.AddFunction("AudioDub", "cc", CreateAudioDub, nullptr);
+  env.AddFunction("AudioDub", "cc", CreateAudioDub, &env);
 }
 
 }  // namespace frameserve

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -9,6 +10,7 @@ extern "C" {
 }
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/picture_tags.h"
 
 namespace frameserve {
 namespace {
@@ -17,24 +19,14 @@ struct InputCloser {
   void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
 };
 
-// The turn that ffmpeg's own autorotation applies: the display matrix holds the counter-clockwise angle.
+// The display matrix's counter-clockwise turn, as ffprobe reports it (-90 as 270).
 int RotationOf(const AVStream& stream) {
   const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(&stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
   if (!matrix) return 0;
   const double angle = av_display_rotation_get(matrix);
   if (std::isnan(angle)) return 0;
-  const int clockwise = static_cast<int>(std::lround(-angle / 90.0)) * 90;
-  return ((clockwise % 360) + 360) % 360;
-}
-
-FieldOrder FieldOrderOf(AVFieldOrder order) {
-  switch (order) {
-    case AV_FIELD_TT:
-    case AV_FIELD_TB: return FieldOrder::kTopFirst;
-    case AV_FIELD_BB:
-    case AV_FIELD_BT: return FieldOrder::kBottomFirst;
-    default: return FieldOrder::kProgressive;
-  }
+  const int degrees = static_cast<int>(std::lround(angle / 90.0)) * 90;
+  return ((degrees % 360) + 360) % 360;
 }
 
 StreamFacts FactsOf(const AVStream& stream) {
@@ -43,18 +35,12 @@ StreamFacts FactsOf(const AVStream& stream) {
   if (stream.start_time != AV_NOPTS_VALUE) facts.start = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
   facts.nominal_rate = {stream.r_frame_rate.num, stream.r_frame_rate.den};
   facts.rotation = RotationOf(stream);
-  facts.field_order = FieldOrderOf(codec.field_order);
+  facts.field_order = FieldOrderOfAv(codec.field_order);
   facts.full_range = codec.color_range == AVCOL_RANGE_JPEG;
   facts.audio_bits = codec.bits_per_raw_sample > 0 ? codec.bits_per_raw_sample : codec.bits_per_coded_sample;
-  switch (codec.color_space) {
-    case AVCOL_SPC_BT709: facts.matrix = ColourMatrix::kBt709; break;
-    case AVCOL_SPC_BT2020_NCL:
-    case AVCOL_SPC_BT2020_CL: facts.matrix = ColourMatrix::kBt2020; break;
-    case AVCOL_SPC_BT470BG:
-    case AVCOL_SPC_SMPTE170M: facts.matrix = ColourMatrix::kBt601; break;
-    default: return facts;  // untagged: matrix_tagged stays false
-  }
-  facts.matrix_tagged = true;
+  const std::optional<ColourMatrix> matrix = MatrixOfAv(codec.color_space);
+  facts.matrix_tagged = matrix.has_value();
+  facts.matrix = matrix.value_or(ColourMatrix::kBt601);  // untagged: the size decides, later
   return facts;
 }
 

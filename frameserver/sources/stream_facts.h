@@ -20,7 +20,7 @@ struct Rate {
 struct StreamFacts {
   double start = 0;            // seconds: presentation time of the first frame or sample
   Rate nominal_rate;           // video: the rate ffprobe calls r_frame_rate
-  int rotation = 0;            // video: degrees to turn clockwise for display: 0, 90, 180, 270
+  int rotation = 0;            // video: degrees to turn counter-clockwise for display: 0, 90, 180, 270
   FieldOrder field_order = FieldOrder::kProgressive;
   bool matrix_tagged = false;  // video: the stream says its matrix; else the size decides
   ColourMatrix matrix = ColourMatrix::kBt601;

@@ -1,6 +1,7 @@
 #include "frameserver/writers/av_util.h"
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/pixel_formats.h"
 
 namespace frameserve {
@@ -33,7 +34,8 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
   for (size_t p = 0; p < planes.size(); ++p) CopyPadded(planes[p], sizes[p], frame->data[p], frame->linesize[p]);
 }
 
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, Precision precision) {
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
+                            Precision precision) {
   // Exact: chroma interpolated to every pixel and rounded accurately. Quick: the same colours by
   // swscale's SIMD converters, nearly twenty times faster at 1080p, chroma shared by pixel pairs.
   const int flags = precision == Precision::kExact
@@ -42,10 +44,10 @@ AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, Precision
   AvPtr<SwsContext> scaler(sws_getContext(vi.width, vi.height, PlanesPixelFormat(vi), vi.width, vi.height, format,
                                           flags, nullptr, nullptr, nullptr));
   if (!scaler) throw MediaError(std::string("cannot convert the video to ") + av_get_pix_fmt_name(format));
-  // The clip's YUV is BT.601 limited range; YUV made from it stays so, RGB gets the full 0-255.
-  const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+  const int* matrix = sws_getCoefficients(AvColourSpace(colours.matrix));  // SWS_CS_* are AVCOL_SPC_* values
   const bool rgb_out = av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_RGB;
-  sws_setColorspaceDetails(scaler.get(), bt601, 0, bt601, rgb_out ? 1 : 0, 0, 1 << 16, 1 << 16);
+  const int full = colours.full_range ? 1 : 0;
+  sws_setColorspaceDetails(scaler.get(), matrix, full, matrix, rgb_out ? 1 : full, 0, 1 << 16, 1 << 16);
   return scaler;
 }
 

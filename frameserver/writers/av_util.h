@@ -15,6 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "frameserver/env/clip_properties.h"
 #include "frameserver/writers/frame_planes.h"
 #include "host/plugin_interface.h"
 
@@ -50,7 +51,9 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
 // Exact for files; quick where the picture is made lossy anyway (a preview's JPEG) and time counts.
 enum class Precision { kExact, kQuick };
 
-// A scaler from the clip's planes to format, reading BT.601 limited range.
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, Precision precision = Precision::kExact);
+// A scaler from the clip's planes to format, reading YUV by the clip's matrix and range; YUV it makes
+// keeps them, RGB gets the full 0-255.
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
+                            Precision precision = Precision::kExact);
 
 }  // namespace frameserve

@@ -10,6 +10,7 @@ extern "C" {
 }
 
 #include "frameserver/env/errors.h"
+#include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/sample_formats.h"
 
 namespace frameserve {
@@ -118,7 +119,8 @@ void Encoder::Send(const AVFrame* frame) {
   }
 }
 
-VideoEncoder::VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec)
+VideoEncoder::VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi,
+                           const ClipProperties& properties, const std::string& codec)
     : Encoder(muxer, out, codec, "ffv1", AVMEDIA_TYPE_VIDEO), sizes_(StoredPlaneSizes(vi)) {
   const AVPixelFormat own = PlanesPixelFormat(vi);
   AVCodecContext* c = Context();
@@ -129,13 +131,14 @@ VideoEncoder::VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoI
   c->sample_aspect_ratio = {1, 1};
   c->pix_fmt = ChoosePixelFormat(Codec(), own);
   if (!(av_pix_fmt_desc_get(c->pix_fmt)->flags & AV_PIX_FMT_FLAG_RGB)) {
-    c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_BT470BG;  // BT.601
+    c->color_range = properties.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    c->colorspace = AvColourSpace(properties.matrix);
   }
+  c->field_order = AvFieldOrder(properties.field_order);
   Open();
   planes_ = NewVideoFrame(own, vi.width, vi.height);
   if (c->pix_fmt != own) {
-    scaler_ = NewScaler(vi, c->pix_fmt);
+    scaler_ = NewScaler(vi, c->pix_fmt, properties);
     converted_ = NewVideoFrame(c->pix_fmt, vi.width, vi.height);
   }
 }

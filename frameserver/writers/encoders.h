@@ -46,7 +46,9 @@ class Encoder {
 class VideoEncoder : public Encoder {
  public:
   // codec empty: FFV1, lossless, in the clip's own layout when FFV1 takes it.
-  VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec);
+  // The stream is tagged with the clip's matrix, range and field order.
+  VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const ClipProperties& properties,
+               const std::string& codec);
   void Write(std::span<const PlaneView> planes, int64_t frame_index);
 
  private:

@@ -10,7 +10,9 @@ namespace frameserve {
 
 class RgbConverter {
  public:
-  explicit RgbConverter(const VideoInfo& vi, Precision precision = Precision::kExact);
+  // colours: how to read the clip's YUV; a clip nobody described is read as BT.601 limited range.
+  explicit RgbConverter(const VideoInfo& vi, const ClipProperties& colours = {},
+                        Precision precision = Precision::kExact);
 
   // The frame as RGB24 of the clip's size; valid until the next call. A reference kept to its buffers
   // (av_frame_clone) stays valid: the next call then writes into new ones.

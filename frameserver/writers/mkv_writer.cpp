@@ -17,13 +17,14 @@ AvPtr<AVFormatContext> NewMuxer() {
 
 class MkvSink final : public Sink {
  public:
-  MkvSink(const VideoInfo& vi, OutputFile& out, const std::string& vcodec, const std::string& acodec)
+  MkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out, const std::string& vcodec,
+          const std::string& acodec)
       : out_(out), muxer_(NewMuxer()) {
     if (vi.HasVideo()) {
       if (vi.fps_numerator == 0 || vi.fps_numerator > INT32_MAX || vi.fps_denominator > INT32_MAX)
         throw Error("the clip's frame rate " + std::to_string(vi.fps_numerator) + "/" +
                     std::to_string(vi.fps_denominator) + " cannot be stored in Matroska");
-      video_.emplace(muxer_.get(), out, vi, vcodec);
+      video_.emplace(muxer_.get(), out, vi, properties, vcodec);
       planes_.emplace(vi);
     }
     if (vi.HasAudio()) audio_.emplace(muxer_.get(), out, vi, acodec);
@@ -57,9 +58,9 @@ class MkvSink final : public Sink {
 
 }  // namespace
 
-std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, OutputFile& out, const std::string& vcodec,
-                                 const std::string& acodec) {
-  return std::make_unique<MkvSink>(vi, out, vcodec, acodec);
+std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out,
+                                 const std::string& vcodec, const std::string& acodec) {
+  return std::make_unique<MkvSink>(vi, properties, out, vcodec, acodec);
 }
 
 }  // namespace frameserve

@@ -33,7 +33,7 @@ namespace {
 
 class PngSink final : public Sink {
  public:
-  PngSink(const VideoInfo& vi, OutputFile& out) : out_(out), rgb_(vi) {}
+  PngSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out) : out_(out), rgb_(vi, properties) {}
   void Frame(const PVideoFrame& frame) override {
     const std::vector<uint8_t> png = EncodePng(rgb_.Convert(frame));
     out_.Write(png.data(), png.size());
@@ -46,6 +46,8 @@ class PngSink final : public Sink {
 
 }  // namespace
 
-std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, OutputFile& out) { return std::make_unique<PngSink>(vi, out); }
+std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out) {
+  return std::make_unique<PngSink>(vi, properties, out);
+}
 
 }  // namespace frameserve

@@ -99,13 +99,13 @@ Plan PlanFor(Format format, const VideoInfo& vi, const std::filesystem::path& ou
   return {};
 }
 
-std::unique_ptr<Sink> NewSink(Format format, const VideoInfo& vi, OutputFile& file, const Plan& plan,
-                              const RenderOptions& options) {
+std::unique_ptr<Sink> NewSink(Format format, const VideoInfo& vi, const ClipProperties& properties, OutputFile& file,
+                              const Plan& plan, const RenderOptions& options) {
   switch (format) {
-    case Format::kY4m: return NewY4mSink(vi, file);
+    case Format::kY4m: return NewY4mSink(vi, properties, file);
     case Format::kWav: return NewWavSink(vi, file, plan.samples.count);
-    case Format::kPng: return NewPngSink(vi, file);
-    case Format::kMkv: return NewMkvSink(vi, file, options.vcodec, options.acodec);
+    case Format::kPng: return NewPngSink(vi, properties, file);
+    case Format::kMkv: return NewMkvSink(vi, properties, file, options.vcodec, options.acodec);
   }
   return nullptr;
 }
@@ -123,7 +123,7 @@ void Render(const PClip& clip, ScriptEnvironment& env, const std::filesystem::pa
   const Plan plan = PlanFor(format, vi, out, options);
   OutputFile file(out);
   {
-    const std::unique_ptr<Sink> sink = NewSink(format, vi, file, plan, options);
+    const std::unique_ptr<Sink> sink = NewSink(format, vi, env.PropertiesOf(clip), file, plan, options);
     RunRenderLoop(*clip.get(), env, *sink, plan.frames, plan.samples, options.progress);
   }
   file.Commit();

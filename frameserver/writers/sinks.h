@@ -5,19 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "frameserver/env/clip_properties.h"
 #include "frameserver/writers/output_file.h"
 #include "frameserver/writers/render_loop.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
 
-std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, OutputFile& out);
+// properties: the field order and colours the picture is tagged with, and read by (PNG).
+std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out);
 // samples: how many the file will hold, for its header.
 std::unique_ptr<Sink> NewWavSink(const VideoInfo& vi, OutputFile& out, int64_t samples);
-std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, OutputFile& out);
+std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out);
 // Video when the clip has it, audio when it has it, both timed from the first frame and sample given.
 // Empty codec names choose the lossless defaults.
-std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, OutputFile& out, const std::string& vcodec,
-                                 const std::string& acodec);
+std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out,
+                                 const std::string& vcodec, const std::string& acodec);
 
 }  // namespace frameserve

@@ -10,19 +10,24 @@
 namespace frameserve {
 namespace {
 
-std::string Header(const VideoInfo& vi, const char* colourspace) {
+// I: the fields' order (p progressive, t top first, b bottom first). Full range is FFmpeg's extension.
+std::string Header(const VideoInfo& vi, const ClipProperties& properties, const char* colourspace) {
+  const char interlacing = properties.field_order == FieldOrder::kTopFirst      ? 't'
+                           : properties.field_order == FieldOrder::kBottomFirst ? 'b'
+                                                                                : 'p';
   return "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
-         std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " Ip A1:1 C" +
-         colourspace + "\n";
+         std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " I" + interlacing + " A1:1 C" +
+         colourspace + (properties.full_range ? " XCOLORRANGE=FULL" : "") + "\n";
 }
 
 class Y4mSink final : public Sink {
  public:
-  Y4mSink(const VideoInfo& vi, OutputFile& out) : out_(out), planes_(vi), sizes_(StoredPlaneSizes(vi)) {
+  Y4mSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out)
+      : out_(out), planes_(vi), sizes_(StoredPlaneSizes(vi)) {
     // Y4M carries YUV only; a conversion here would hide a lossy step the user did not ask for.
     const char* colourspace = PixelFormatOf(vi.pixel_type).y4m_colourspace;
     if (!colourspace) throw Error("Y4M holds YUV video only: render an RGB32 clip to .mkv or .png");
-    const std::string header = Header(vi, colourspace);
+    const std::string header = Header(vi, properties, colourspace);
     out_.Write(header.data(), header.size());
   }
 
@@ -51,6 +56,8 @@ class Y4mSink final : public Sink {
 
 }  // namespace
 
-std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, OutputFile& out) { return std::make_unique<Y4mSink>(vi, out); }
+std::unique_ptr<Sink> NewY4mSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out) {
+  return std::make_unique<Y4mSink>(vi, properties, out);
+}
 
 }  // namespace frameserve

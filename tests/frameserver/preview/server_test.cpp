@@ -42,8 +42,12 @@ class PreviewServerTest : public ::testing::Test {
                            if (!value.IsClip()) throw frameserve::ScriptError("the script's value is not a clip");
                            return value.AsClip();
                          },
-                         [](const VideoInfo& vi) { return "width: " + std::to_string(vi.width) + "\n"; },
-                         [](const VideoInfo& vi) { return "{\"num_frames\": " + std::to_string(vi.num_frames) + "}"; },
+                         [](const VideoInfo& vi, const frameserve::ClipProperties&) {
+                           return "width: " + std::to_string(vi.width) + "\n";
+                         },
+                         [](const VideoInfo& vi, const frameserve::ClipProperties&) {
+                           return "{\"num_frames\": " + std::to_string(vi.num_frames) + "}";
+                         },
                          [](const char* what) { return std::string("frameserve: ") + what; }};
     server_ = std::make_unique<PreviewServer>(std::move(script), 0);
     serving_ = std::thread([this] { server_->Serve(); });

@@ -40,6 +40,20 @@ TEST_F(AudioDubTest, PicturesOfTheFirstSoundOfTheSecond) {
   EXPECT_TRUE(audio->frame_requests.empty());
 }
 
+TEST_F(AudioDubTest, KeepsThePicturesPropertiesAndTheSoundsShift) {
+  const PClip video(new ScriptedClip(Video(16, 8, kPixelTypeYV12)));
+  const PClip audio(new ScriptedClip(WithAudio(Video(0, 0, kPixelTypeNone), 48000)));
+  frameserve::ClipProperties picture, sound;
+  picture.rotation = 90;
+  picture.audio_offset = 1.5;  // the picture's own file's sound, which the dub replaces
+  sound.audio_offset = -0.25;
+  env.SetProperties(video, picture);
+  env.SetProperties(audio, sound);
+  const frameserve::ClipProperties dubbed = env.PropertiesOf(CallClip("AudioDub", {{"", video}, {"", audio}}));
+  EXPECT_EQ(dubbed.rotation, 90);
+  EXPECT_EQ(dubbed.audio_offset, -0.25);
+}
+
 TEST_F(AudioDubTest, RefusesClipsWithoutTheirHalf) {
   const PClip silent(new ScriptedClip(Video(16, 8, kPixelTypeYV12)));
   const PClip sound_only(new ScriptedClip(WithAudio(Video(0, 0, kPixelTypeNone), 48000)));

@@ -62,8 +62,13 @@ constexpr Recipe kRecipes[] = {
     // RGB (0, 192, 0) as BT.709 limited range, tagged so.
     {"green709.mp4", "-f lavfi -i color=c=0x00C000:size=64x48:duration=0.2 -vf scale=out_color_matrix=bt709:out_range=tv "
                      "-colorspace bt709 -color_primaries bt709 -color_trc bt709 -c:v libx264 -pix_fmt yuv420p"},
+    // The same green, untagged: HD made by BT.709, smaller by BT.601, as players read them.
+    {"green_untagged720.mkv", "-f lavfi -i color=c=0x00C000:size=1280x720:duration=0.04 "
+                              "-vf scale=out_color_matrix=bt709:out_range=tv -c:v ffv1 -pix_fmt yuv420p"},
+    {"green_untagged.mkv", "-f lavfi -i color=c=0x00C000:size=64x48:duration=0.04 "
+                           "-vf scale=out_color_matrix=bt601:out_range=tv -c:v ffv1 -pix_fmt yuv420p"},
     {"untagged720.mkv", "-f lavfi -i testsrc=size=1280x720:rate=25:duration=0.08 -c:v ffv1 -pix_fmt yuv420p"},
-    {"full_range.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v ffv1 -pix_fmt yuvj420p"},
+    {"full_range.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuvj420p"},
 };
 
 // Removes the directory once every test of the binary has run.

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Renders a handful of small real files under valgrind's memcheck, which, unlike the sanitizers, sees
+# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip
+# and 24-bit audio. Any invalid read or write fails the check. Kept small: valgrind is slow.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs="${JOBS:-$(nproc)}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs" --target frameserve soundtrace
+tool=build/bin/frameserve
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+media() {  # media NAME FFMPEG-ARGS...
+  local name="$1"
+  shift
+  ffmpeg -nostdin -v error "$@" "$work/$name"
+}
+media c422.mkv -f lavfi -i testsrc=size=65x49:rate=25:duration=0.2 -c:v ffv1 -pix_fmt yuv422p
+media c422_66.mkv -f lavfi -i testsrc=size=66x48:rate=25:duration=0.2 -c:v ffv1 -pix_fmt yuv422p
+media c420.mkv -f lavfi -i testsrc=size=67x37:rate=25:duration=0.2 -f lavfi -i sine=duration=0.2 \
+  -c:v ffv1 -pix_fmt yuv420p -c:a pcm_s16le
+media upright.mp4 -f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuv420p
+media turned.mp4 -i "$work/upright.mp4" -c copy -metadata:s:v:0 rotate=90
+media tone24.wav -f lavfi -i sine=duration=0.2 -c:a pcm_s24le
+
+checks=(
+  "c422.mkv|YUY2|out.y4m"
+  "c422_66.mkv|YUY2|out.mkv"
+  "c420.mkv|YV12|out.y4m"
+  "c420.mkv|I420|out.mkv"
+  "c420.mkv|RGB32|out.png"
+  "c420.mkv|RGB32|out.mkv"
+  "turned.mp4|YUY2|out.y4m"
+  "tone24.wav|YV12|out.wav"
+)
+for check in "${checks[@]}"; do
+  IFS='|' read -r file pixel_type out <<<"$check"
+  valgrind --tool=memcheck --error-exitcode=1 --undef-value-errors=no --leak-check=no --quiet \
+    "$tool" render -e "MediaSource(\"$work/$file\", pixel_type=\"$pixel_type\")" -o "$work/$out" --quiet
+  test -s "$work/$out"
+  echo "valgrind check: $file as $pixel_type to $out without an invalid read or write"
+done
