@@ -29,9 +29,9 @@ checks=(
   "c422.mkv|YUY2|out.y4m"
   "c422_66.mkv|YUY2|out.mkv"
   "c420.mkv|YV12|out.y4m"
-  "c420.mkv|I420|out.mkv"
+  "c420.mkv|I420|out.png"
   "c420.mkv|RGB32|out.png"
-  "c420.mkv|RGB32|out.mkv"
+  "upright.mp4|RGB32|out.mkv"
   "turned.mp4|YUY2|out.y4m"
   "tone24.wav|YV12|out.wav"
 )

@@ -79,4 +79,13 @@ TEST_F(PictureTags, ABt709PictureKeepsItsColours) {
   EXPECT_EQ(Probe(dir / "green.mkv", "v:0", "stream=color_range"), "tv");
 }
 
+TEST_F(PictureTags, FullRangeIsSaidWhereTheFormatCanSayIt) {
+  Make("full.mp4", "-f lavfi -i testsrc=size=64x48:duration=0.2 -c:v libx264 -pix_fmt yuvj420p");
+  for (const char* out : {"full.y4m", "full.mkv"}) {
+    SCOPED_TRACE(out);
+    Render("MediaSource(\"full.mp4\")", out);
+    EXPECT_EQ(Probe(dir / out, "v:0", "stream=color_range"), "pc");
+  }
+}
+
 }  // namespace
