@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs what building, testing, the sanitizer and fuzz runs, the Windows DLL and the demo need, from Debian's
-# packages. Run as root.
+# Installs what building, testing (the browser test of the preview included), the sanitizer and fuzz runs,
+# the Windows DLL and the demo need, from Debian's packages. Run as root.
 set -euo pipefail
 packages=(
   cmake g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libffms2-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpng-dev
   ffmpeg valgrind
+  libcpp-httplib-dev libturbojpeg0-dev
+  chromium chromium-driver python3-selenium
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-i686
 )

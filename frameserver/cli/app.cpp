@@ -14,6 +14,8 @@
 #include "frameserver/cli/command_line.h"
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
+#include "frameserver/cli/process.h"
+#include "frameserver/preview/server.h"
 #include "frameserver/sources/media_index.h"
 #include "frameserver/writers/render.h"
 
@@ -75,6 +77,19 @@ void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& comman
   }
 }
 
+// Serves until a stop signal, then ends cleanly: a preview has nothing to leave half-done.
+void Preview(Host& host, const Command& command) {
+  PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
+                       InfoJson, [](const char* what) { return ErrorLine(what); }};
+  PreviewServer server(std::move(script), command.port);
+  StopOnInterrupt([&server] { server.Stop(); });
+  const struct Restore {
+    ~Restore() { StopOnInterrupt(nullptr); }  // before the server goes
+  } restore;
+  PrintToStdout(server.Address() + "\n");
+  server.Serve();
+}
+
 // --no-index-cache, or FRAMESERVE_NO_INDEX_CACHE set to anything but "" or "0", turns the cache off.
 bool UseIndexCache(const Command& command) {
   const char* off = std::getenv("FRAMESERVE_NO_INDEX_CACHE");
@@ -92,6 +107,10 @@ int RunTool(std::span<const std::string> args) {
   SetIndexSettings({UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
                     command.progress != ProgressMode::kOff});
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
+  if (command.kind == Command::Kind::kPreview) {
+    Preview(host, command);
+    return 0;
+  }
   const PClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {
     const VideoInfo& vi = clip->GetVideoInfo();

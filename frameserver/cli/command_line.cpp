@@ -15,6 +15,7 @@ constexpr std::string_view kToolHelp =
     "commands:\n"
     "  info    print the properties of a script's clip\n"
     "  render  write a script's clip to a file (.y4m, .wav, .png, .mkv) or to standard output\n"
+    "  preview step through a script's clip in a web browser, seeing and hearing each frame\n"
     "\n"
     "'frameserve COMMAND --help' tells more about each.\n";
 
@@ -49,6 +50,18 @@ constexpr std::string_view kRenderHelp =
     "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
     "                    (h264: its first encoder, as ffmpeg picks it)\n"
     "  --acodec NAME     .mkv: the audio encoder\n"
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
+
+constexpr std::string_view kPreviewHelp =
+    "usage: frameserve preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]\n"
+    "\n"
+    "Serves a page on this machine that shows the clip a script makes frame by frame, with its sound.\n"
+    "Prints the page's address (http://127.0.0.1:PORT/?token=TOKEN) as the first line and serves until\n"
+    "interrupted (Ctrl-C). Only that address, token included, is let in.\n"
+    "\n"
+    "  SCRIPT            a script file; R on the page reads it again\n"
+    "  -e TEXT           the script itself, given on the command line\n"
+    "  --port N          the port to listen on (default: a free one)\n"
     "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
 class Parser {
@@ -186,6 +199,29 @@ Command ParseRender(std::span<const std::string> args) {
   return command;
 }
 
+Command ParsePreview(std::span<const std::string> args) {
+  Parser parser("preview", args);
+  Command command;
+  command.kind = Command::Kind::kPreview;
+  std::optional<int> port;
+  while (!parser.Done()) {
+    const std::string& arg = parser.Next();
+    if (ReadScript(parser, arg, command)) continue;
+    if (arg == "--no-index-cache") {
+      command.index_cache = false;
+    } else if (arg == "--port") {
+      parser.Once(port, arg, parser.Number(arg, 1));
+      if (*port > 65535) throw parser.Fail("--port must be at most 65535, got " + std::to_string(*port));
+    } else {
+      throw parser.Fail("unknown option '" + arg + "'");
+    }
+  }
+  parser.End();
+  CheckScript(parser, command);
+  command.port = port.value_or(0);
+  return command;
+}
+
 Command Help(std::string_view text) {
   Command command;
   command.help = text;
@@ -201,6 +237,7 @@ Command ParseCommandLine(std::span<const std::string> args) {
   if (IsHelp(name)) return Help(kToolHelp);
   if (name == "info") return WantsHelp(rest) ? Help(kInfoHelp) : ParseInfo(rest);
   if (name == "render") return WantsHelp(rest) ? Help(kRenderHelp) : ParseRender(rest);
+  if (name == "preview") return WantsHelp(rest) ? Help(kPreviewHelp) : ParsePreview(rest);
   throw UsageError("unknown command '" + name + "'; see 'frameserve --help'");
 }
 

@@ -19,7 +19,7 @@ class UsageError : public Error {
 enum class ProgressMode { kAuto, kOn, kOff };  // kAuto: when stderr is a terminal
 
 struct Command {
-  enum class Kind { kHelp, kInfo, kRender };
+  enum class Kind { kHelp, kInfo, kRender, kPreview };
   Kind kind = Kind::kHelp;
   std::string help;  // kHelp: the text to print
 
@@ -27,13 +27,14 @@ struct Command {
   std::optional<std::string> script_text;  // -e TEXT
 
   bool json = false;  // info
-  bool index_cache = true;  // info and render: --no-index-cache turns it off
+  bool index_cache = true;  // --no-index-cache turns it off
   std::string output;  // render: a file, or "-" for Y4M on standard output
   std::optional<int> start;
   std::optional<int> count;
   ProgressMode progress = ProgressMode::kAuto;
   std::string vcodec;
   std::string acodec;
+  int port = 0;  // preview: 0 for a free port
 };
 
 // args: the words after the program's name. Throws UsageError.

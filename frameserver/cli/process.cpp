@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -28,11 +30,27 @@ sigset_t InterruptSignals() {
   return signals;
 }
 
+struct StopRequest {
+  std::mutex mutex;
+  std::function<void()> stop;
+};
+
+// Never destroyed: the signal thread may still look at it while the process exits.
+StopRequest& Stopping() {
+  static auto* const request = new StopRequest;
+  return *request;
+}
+
 // The signals are blocked in every thread (they inherit main's mask) and taken here, in an ordinary
 // thread, so the clean-up may lock and allocate as any code does, whatever the others were doing.
 [[noreturn]] void AwaitInterrupt(sigset_t signals) {
   int signal = 0;
-  while (sigwait(&signals, &signal) != 0) {
+  for (;;) {
+    while (sigwait(&signals, &signal) != 0) {
+    }
+    const std::lock_guard lock(Stopping().mutex);
+    if (!Stopping().stop) break;
+    std::exchange(Stopping().stop, nullptr)();
   }
   RemoveFilesForInterrupt();
   const std::string line = std::string(ProgressLineShown() ? "\n" : "") + ErrorLine("interrupted") + "\n";
@@ -49,6 +67,11 @@ void SetUpProcess() {
   if (const int error = pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0)
     throw std::system_error(error, std::generic_category(), "cannot block the interrupt signals");
   std::thread(AwaitInterrupt, signals).detach();
+}
+
+void StopOnInterrupt(std::function<void()> stop) {
+  const std::lock_guard lock(Stopping().mutex);
+  Stopping().stop = std::move(stop);
 }
 
 }  // namespace frameserve

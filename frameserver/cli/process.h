@@ -1,6 +1,8 @@
 // What the tool sets once for its whole process, before any work.
 #pragma once
 
+#include <functional>
+
 namespace frameserve {
 
 // Write errors as errors rather than signals; FFmpeg's own messages silenced (failures reach the user
@@ -8,5 +10,11 @@ namespace frameserve {
 // files registered for it (RemovedOnInterrupt), with the line "frameserve: interrupted" and the
 // status 128 + the signal's number. Call it before any thread is started.
 void SetUpProcess();
+
+// From now on the first of those signals calls stop, on a thread of its own, in place of ending the
+// process: for a command that ends cleanly when told to, as preview does. A second signal ends the
+// process as above. StopOnInterrupt(nullptr) returns to ending at once, after a stop under way has
+// returned.
+void StopOnInterrupt(std::function<void()> stop);
 
 }  // namespace frameserve

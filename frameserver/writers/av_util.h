@@ -48,9 +48,12 @@ AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height);
 // The planes into frame (of PlanesPixelFormat and the clip's size), chroma padded as files store it.
 void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>& sizes, AVFrame* frame);
 
+// Exact for files; quick where the picture is made lossy anyway (a preview's JPEG) and time counts.
+enum class Precision { kExact, kQuick };
+
 // A scaler from the clip's planes to format, reading YUV by the clip's matrix and range; YUV it makes
 // keeps them, RGB gets the full 0-255.
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours);
-
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
+                            Precision precision = Precision::kExact);
 
 }  // namespace frameserve

@@ -2,9 +2,10 @@
 
 namespace frameserve {
 
-RgbConverter::RgbConverter(const VideoInfo& vi, const ClipProperties& colours)
+RgbConverter::RgbConverter(const VideoInfo& vi, const ClipProperties& colours, Precision precision)
     : planes_(vi), sizes_(StoredPlaneSizes(vi)), source_(NewVideoFrame(PlanesPixelFormat(vi), vi.width, vi.height)),
-      rgb_(NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height)), scaler_(NewScaler(vi, AV_PIX_FMT_RGB24, colours)) {}
+      rgb_(NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height)),
+      scaler_(NewScaler(vi, AV_PIX_FMT_RGB24, colours, precision)) {}
 
 const AVFrame& RgbConverter::Convert(const PVideoFrame& frame) {
   CopyPlanes(planes_.Of(frame), sizes_, source_.get());

@@ -8,7 +8,6 @@
 #include "frameserver/writers/sinks.h"
 
 namespace frameserve {
-namespace {
 
 // libpng's simplified interface reports errors by return value, so no longjmp crosses our frames.
 std::vector<uint8_t> EncodePng(const AVFrame& rgb) {
@@ -29,6 +28,8 @@ std::vector<uint8_t> EncodePng(const AVFrame& rgb) {
   png_image_free(&image);
   throw MediaError("cannot encode the PNG: " + cause);
 }
+
+namespace {
 
 class PngSink final : public Sink {
  public:

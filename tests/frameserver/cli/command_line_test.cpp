@@ -55,11 +55,20 @@ TEST(CommandLine, DefaultsAndInlineScripts) {
   EXPECT_TRUE(info.index_cache);
   EXPECT_FALSE(Parse({"info", "x", "--no-index-cache"}).index_cache);
   EXPECT_FALSE(Parse({"render", "x", "-o", "a.y4m", "--no-index-cache"}).index_cache);
+
+  const Command preview = Parse({"preview", "clip.fsc"});
+  EXPECT_EQ(preview.kind, Command::Kind::kPreview);
+  EXPECT_EQ(preview.script_path, "clip.fsc");
+  EXPECT_EQ(preview.port, 0);
+  EXPECT_EQ(Parse({"preview", "-e", "x", "--port", "8080"}).port, 8080);
+  EXPECT_EQ(Parse({"preview", "-e", "x", "--port=8081"}).port, 8081);
+  EXPECT_FALSE(Parse({"preview", "x", "--no-index-cache"}).index_cache);
 }
 
 TEST(CommandLine, HelpOnEveryCommand) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--help"}, {"-h"}, {"info", "--help"}, {"render", "x", "--help"}, {"render", "--bad", "-h"}}) {
+           {"--help"}, {"-h"}, {"info", "--help"}, {"render", "x", "--help"}, {"render", "--bad", "-h"},
+           {"preview", "--help"}}) {
     SCOPED_TRACE(args.back());
     const Command c = Parse(args);
     EXPECT_EQ(c.kind, Command::Kind::kHelp);
@@ -102,6 +111,10 @@ TEST(CommandLine, RejectsWhatItCannotUse) {
       {{"render", "a", "--progress=1", "-o", "x"}, "render: --progress takes no value; see 'frameserve render --help'"},
       {{"info", "a", "--json=1"}, "info: --json takes no value; see 'frameserve info --help'"},
       {{"render", "a", "-o", "x", "--bad=1"}, "render: unknown option '--bad'; see 'frameserve render --help'"},
+      {{"preview", "a", "--port", "0"},
+       "preview: --port needs a whole number from 1, got '0'; see 'frameserve preview --help'"},
+      {{"preview", "a", "--port", "65536"}, "preview: --port must be at most 65535, got 65536; see 'frameserve preview --help'"},
+      {{"preview", "a", "-o", "x"}, "preview: unknown option '-o'; see 'frameserve preview --help'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

@@ -1,0 +1,176 @@
+"""The preview on a 1080p25 H.264 clip with its waveform, in headless Chromium:
+
+- step: the time from pressing ArrowRight to the next frame decoded in the page, side by side with the
+  time `frameserve render` takes per frame of the same script to Y4M;
+- play: a minute of playback, the frames the page shows against the frames the sound's clock has
+  played, sampled twice a second.
+
+usage: /usr/bin/python3 bench/preview_bench.py [BUILD_DIR]   (default: build; STEPS=100, PLAY_SECONDS=60)
+The clip is made once with the ffmpeg command in BUILD_DIR/bench-media/."""
+
+import os
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build"))
+frameserve = os.path.join(build, "bin", "frameserve")
+media = os.path.join(build, "bench-media")
+clip = os.path.join(media, "preview-clip.mp4")
+steps = int(os.environ.get("STEPS", 100))
+play_seconds = int(os.environ.get("PLAY_SECONDS", 60))
+script = f'MediaSource("{clip}")\nSoundTrace()\n'
+
+
+def make_clip():
+    os.makedirs(media, exist_ok=True)
+    if os.path.exists(clip):
+        return
+    print(f"making {clip} (80 s, 1920x1080 25 fps H.264, 48 kHz stereo AAC)...", file=sys.stderr)
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=80",
+                    "-f", "lavfi", "-i", "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=80",
+                    "-ac", "2", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac",
+                    "-b:a", "128k", "-shortest", clip + ".part.mp4"], check=True)
+    os.rename(clip + ".part.mp4", clip)
+
+
+def render_seconds(count):
+    started = time.monotonic()
+    subprocess.run([frameserve, "render", "-e", script, "-o", "-", "--quiet", "--start", "1000", "--count",
+                    str(count)], stdout=subprocess.DEVNULL, check=True)
+    return time.monotonic() - started
+
+
+def y4m_ms_per_frame():
+    """Per frame of a sequential render, the start-up (indexing the clip) taken out: 401 frames less 1."""
+    runs = [(render_seconds(401) - render_seconds(1)) / 400 * 1000 for _ in range(3)]
+    return statistics.median(runs)
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--autoplay-policy=no-user-gesture-required", "--window-size=1920,1300",
+                 f"--user-data-dir={tempfile.mkdtemp()}"]:
+        options.add_argument(flag)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+# Times each frame from the key that asked for it to its picture in the page, decoded.
+WATCH = """
+window.bench = { pressed: 0, steps: [], server: [], shown: 0 };
+document.addEventListener('keydown', () => { window.bench.pressed = performance.now(); }, true);
+new MutationObserver(() => {
+  window.bench.shown++;
+  if (window.bench.pressed) {
+    window.bench.steps.push(performance.now() - window.bench.pressed);
+    const fetches = performance.getEntriesByType('resource').filter((e) => e.name.includes('/frame?'));
+    const last = fetches[fetches.length - 1];
+    window.bench.server.push(last.responseEnd - last.requestStart);
+    window.bench.pressed = 0;
+  }
+}).observe(document.getElementById('picture'), { attributeFilter: ['data-frame'] });
+"""
+
+
+def shown(driver):
+    return driver.execute_script("return document.getElementById('picture').dataset.frame")
+
+
+def open_page(driver, address, frame):
+    driver.get("about:blank")  # a fresh page, not a jump within the old one
+    driver.get(f"{address}#f={frame}")
+    WebDriverWait(driver, 120).until(lambda d: shown(d) == str(frame))
+    driver.execute_script(WATCH)
+
+
+def measure_steps(driver, address, key, frames, pause, start=1000):
+    """Steps with key, each waited for, then pause seconds, as a person stepping through looks."""
+    open_page(driver, address, start)
+    for n in range(start + frames, start + frames * (steps + 1), frames):
+        ActionChains(driver).send_keys(key).perform()
+        WebDriverWait(driver, 60).until(lambda d: shown(d) == str(n))
+        time.sleep(pause)
+    return driver.execute_script("return window.bench")
+
+
+def measure_alternating(driver, address):
+    """PageDown then ArrowLeft: the frame before a second on is never one read ahead; only the ArrowLeft
+    steps are kept."""
+    n = 100
+    open_page(driver, address, n)
+    for _ in range(steps):
+        for key, frames in ((Keys.PAGE_DOWN, 25), (Keys.ARROW_LEFT, -1)):
+            n += frames
+            ActionChains(driver).send_keys(key).perform()
+            WebDriverWait(driver, 60).until(lambda d: shown(d) == str(n))
+            time.sleep(0.1)
+    bench = driver.execute_script("return window.bench")
+    return {"steps": bench["steps"][1::2], "server": bench["server"][1::2]}
+
+
+def report_steps(what, bench, y4m):
+    step, fetch = bench["steps"], bench["server"]
+    print(f"{what}: ms median {statistics.median(step):.1f}, 90th percentile {statistics.quantiles(step, n=10)[-1]:.1f}"
+          f" (last picture request to reply: median {statistics.median(fetch):.1f}); over Y4M per frame: "
+          f"{statistics.median(step) / y4m:.2f}")
+
+
+def measure_play(driver, address):
+    open_page(driver, address, 0)
+    ActionChains(driver).send_keys("p").perform()
+    WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.preview.playedFrame() > 0"))
+    samples = []
+    start = time.monotonic()
+    while time.monotonic() - start < play_seconds:
+        samples.append(driver.execute_script(
+            "return [window.preview.playedFrame(), window.preview.shownFrame(), window.bench.shown]"))
+        time.sleep(0.5)
+    late = driver.execute_script("return window.preview.lateSound()")
+    ActionChains(driver).send_keys("p").perform()
+    return samples, late
+
+
+def main():
+    make_clip()
+    y4m = y4m_ms_per_frame()
+    server = subprocess.Popen([frameserve, "preview", "-e", script], stdout=subprocess.PIPE)
+    driver = None
+    try:
+        address = server.stdout.readline().decode().strip()
+        driver = browser()
+        print(f"Y4M render per frame, ms: {y4m:.1f}; one frame at 25 fps: 40 ms")
+        report_steps("next frame, 10 steps a second", measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0.1), y4m)
+        report_steps("next frame, each as soon as the last is shown",
+                     measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0), y4m)
+        report_steps("a second on, 10 steps a second", measure_steps(driver, address, Keys.PAGE_DOWN, 25, 0.1, 0), y4m)
+        report_steps("a frame back after each second on (nothing read ahead)",
+                     measure_alternating(driver, address), y4m)
+        samples, late = measure_play(driver, address)
+        (played0, shown0, count0), (played1, shown1, count1) = samples[0], samples[-1]
+        lags = [p - s for p, s, _ in samples]
+        print(f"play {len(samples) / 2:.0f} s: {played1 - played0} frames played by the sound's clock, "
+              f"{count1 - count0} pictures shown ({(count1 - count0) / max(1, played1 - played0):.3f} of them); "
+              f"lag of the picture behind the sound, frames: median {statistics.median(lags)}, "
+              f"first {lags[0]}, last {lags[-1]}, max {max(lags)}; sound pieces that came late: {late}")
+    finally:
+        if driver:
+            driver.quit()
+        server.send_signal(signal.SIGINT)
+        server.wait()
+
+
+if __name__ == "__main__":
+    main()

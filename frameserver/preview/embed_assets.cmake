@@ -1,0 +1,16 @@
+# Writes OUTPUT, a C++ source defining one string_view per file of ASSETS ("name=path;..."), so the
+# page travels inside the tool. Run with cmake -P at build time.
+set(header "// Made at build time from the page's files; edit those.\n#pragma once\n\n#include <string_view>\n\nnamespace frameserve {\n")
+foreach(asset IN LISTS ASSETS)
+  string(REPLACE "=" ";" pair "${asset}")
+  list(GET pair 0 name)
+  list(GET pair 1 path)
+  file(READ "${path}" hex HEX)
+  string(REGEX REPLACE "(..)" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND header "inline constexpr char ${name}Bytes[] = {${bytes}};\n")
+  string(APPEND header "inline constexpr std::string_view ${name}(${name}Bytes, sizeof ${name}Bytes);\n")
+endforeach()
+string(APPEND header "\n}  // namespace frameserve\n")
+file(WRITE "${OUTPUT}.tmp" "${header}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

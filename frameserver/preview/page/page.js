@@ -1,0 +1,374 @@
+'use strict';
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const token = new URLSearchParams(location.search).get('token') || '';
+  const api = (path, params = {}) => path + '?' + new URLSearchParams({ token, ...params });
+
+  let clip = null;  // the clip's properties as `info --json` gives them; null while the script is broken
+  let frame = 0;    // the position: the frame shown, or on its way
+
+  // ---- positions and time ----
+  const lastFrame = () => Math.max(0, clip.num_frames - 1);
+  const fps = () => clip.fps_numerator / clip.fps_denominator;
+  const second = () => Math.max(1, Math.round(fps()));
+  const hasAudio = () => clip && clip.audio_samples_per_second > 0 && clip.num_audio_samples > 0;
+  // First sample of frame n, truncated as the tool counts it.
+  const sampleAt = (n) => Math.trunc(clip.audio_samples_per_second * clip.fps_denominator * n / clip.fps_numerator);
+  const format = () => ($('exact').checked ? 'png' : 'jpeg');
+
+  function clock(n) {
+    const ms = clip.fps_numerator ? Math.round(n * clip.fps_denominator * 1000 / clip.fps_numerator) : 0;
+    const pad = (v, w) => String(v).padStart(w, '0');
+    return `${Math.floor(ms / 3600000)}:${pad(Math.floor(ms / 60000) % 60, 2)}:` +
+           `${pad(Math.floor(ms / 1000) % 60, 2)}.${pad(ms % 1000, 3)}`;
+  }
+
+  // The address keeps the frame; the browser refuses more than a few address changes a second, so
+  // they are gathered.
+  let addressTimer = 0;
+  function keepInAddress() {
+    if (!addressTimer) addressTimer = setTimeout(() => {
+      addressTimer = 0;
+      history.replaceState(null, '', '#f=' + frame);
+    }, 150);
+  }
+
+  function showPosition(n) {
+    frame = n;
+    $('frame-number').textContent = n;
+    $('time').textContent = clock(n);
+    $('slider').value = n;
+    if (document.activeElement !== $('frame-input')) $('frame-input').value = n;
+    keepInAddress();
+  }
+
+  function setFrame(n, force = false) {
+    if (!clip) return;
+    showPosition(Math.min(Math.max(0, Math.round(n) || 0), lastFrame()));
+    requestPicture(force);
+  }
+
+  // ---- errors ----
+  function showError(line) {
+    $('error').textContent = line;
+    $('error').hidden = false;
+    $('picture').classList.add('stale');
+  }
+  function clearError() {
+    $('error').hidden = true;
+    $('picture').classList.remove('stale');
+  }
+
+  // ---- pictures: fetched, decoded off the main thread into bitmaps, drawn ----
+  // Frame n's image as it came, or null when a newer request took this one's place.
+  async function fetchImage(n, as) {
+    const res = await fetch(api('frame', { n, format: as }));
+    if (res.status === 409) return null;
+    if (!res.ok) throw new Error(await res.text());
+    return { frame: Number(res.headers.get('X-Frame')), format: as, blob: await res.blob() };
+  }
+  const decode = async (image) => ({ frame: image.frame, format: image.format, bitmap: await createImageBitmap(image.blob) });
+  const fetchPicture = async (n, as) => {
+    const image = await fetchImage(n, as);
+    return image && decode(image);
+  };
+
+  function draw(picture) {
+    const canvas = $('picture');
+    if (canvas.width !== picture.bitmap.width || canvas.height !== picture.bitmap.height) {
+      canvas.width = picture.bitmap.width;
+      canvas.height = picture.bitmap.height;
+    }
+    canvas.getContext('2d').drawImage(picture.bitmap, 0, 0);
+    canvas.dataset.format = picture.format;
+    canvas.dataset.frame = picture.frame;
+  }
+
+  // Stepping: the frames asked last, and the one a further step of the same size would show, fetched
+  // while the viewer looks, so a step on costs only its drawing.
+  const recent = new Map();  // "format:n" -> promise of a picture
+  const kRecent = 4;
+  function pictureOf(n, as) {
+    const key = as + ':' + n;
+    if (!recent.has(key)) {
+      const promise = fetchPicture(n, as);
+      recent.set(key, promise);
+      const forget = () => { if (recent.get(key) === promise) recent.delete(key); };
+      promise.then((p) => { if (!p) forget(); }, forget);
+      while (recent.size > kRecent) {
+        const [oldest, old] = recent.entries().next().value;
+        recent.delete(oldest);
+        old.then((p) => p && p.bitmap.close(), () => {});
+      }
+    }
+    return recent.get(key);
+  }
+  function forgetPictures() {
+    for (const old of recent.values()) old.then((p) => p && p.bitmap.close(), () => {});
+    recent.clear();
+  }
+
+  // One request at a time; a frame wanted while it runs replaces any wanted before it.
+  const stepping = { busy: false, want: null, stride: 1 };
+  function requestPicture(force = false) {
+    if (!clip || !clip.width || player.on) return;
+    const want = { n: frame, format: format() };
+    const shown = $('picture').dataset;
+    if (!force && !stepping.busy && shown.frame === String(want.n) && shown.format === want.format) return;
+    stepping.want = want;
+    if (!stepping.busy) showWanted();
+  }
+
+  async function showWanted() {
+    stepping.busy = true;
+    while (stepping.want) {
+      const want = stepping.want;
+      stepping.want = null;
+      try {
+        const picture = await pictureOf(want.n, want.format);
+        if (!picture || player.on) continue;
+        draw(picture);
+        const ahead = want.n + stepping.stride;
+        if (!stepping.want && ahead >= 0 && ahead <= lastFrame()) pictureOf(ahead, want.format).catch(() => {});
+      } catch (error) {
+        showError(error.message.startsWith('frameserve:') ? error.message : 'frameserve: ' + error.message);
+      }
+    }
+    stepping.busy = false;
+  }
+
+  // ---- the script ----
+  async function loadScript(path) {
+    stopPlaying();
+    try {
+      const res = await fetch(api(path));
+      if (res.status === 409) return;
+      const reply = await res.json();
+      forgetPictures();
+      if (reply.error) {
+        clip = null;
+        showError(reply.error);
+        return;
+      }
+      clip = reply.info;
+      clearError();
+      $('info').textContent = reply.text;
+      $('slider').max = lastFrame();
+      $('frame-input').max = lastFrame();
+      setFrame(frame, true);
+    } catch (error) {
+      showError('frameserve: ' + error.message);
+    }
+  }
+
+  // ---- sound ----
+  let audio = null;
+  function audioContext() {
+    if (!audio) {
+      try {
+        audio = new AudioContext({ sampleRate: clip.audio_samples_per_second });
+      } catch {
+        audio = new AudioContext();  // a rate the browser will not open: it resamples instead
+      }
+    }
+    return audio;
+  }
+
+  async function soundOf(first, count) {
+    const res = await fetch(api('sound', { start: first, count }));
+    if (!res.ok) throw new Error(await res.text());
+    return audioContext().decodeAudioData(await res.arrayBuffer());
+  }
+
+  async function playWindow() {
+    if (!hasAudio()) return;
+    stopPlaying();
+    const w = Math.min(Math.max(0, Number($('window').value) || 0), 10);
+    try {
+      const ctx = audioContext();
+      await ctx.resume();
+      const source = ctx.createBufferSource();
+      source.buffer = await soundOf(frame - w, 2 * w + 1);
+      source.connect(ctx.destination);
+      source.start();
+    } catch (error) {
+      showError('frameserve: ' + error.message);
+    }
+  }
+
+  // ---- playback: the picture follows the sound's clock ----
+  // Pictures are asked ahead of the clock by the time they take to come, two at a time so the tool
+  // renders one while the browser decodes the other; each is shown when the clock reaches it, and one
+  // the clock has passed is dropped, never shown late.
+  const player = { on: false, run: 0, from: 0, startTime: 0, sources: [], late: 0,
+                   asking: 0, next: 0, ready: new Map(), latency: 0.1 };
+  const kLead = 0.3;   // seconds from P to the first sound: time to fetch the first of it
+  const kAhead = 2;    // seconds of sound kept scheduled
+  const kInFlight = 2;
+
+  // Seconds of the clip played since playback began, by the clock of what is heard.
+  function playedSeconds() {
+    if (!hasAudio()) return (performance.now() - player.startTime) / 1000;
+    const ctx = audioContext();
+    return ctx.currentTime - (ctx.outputLatency || ctx.baseLatency || 0) - player.startTime;
+  }
+  const playedFrame = () => player.from + Math.max(0, Math.floor(playedSeconds() * fps() + 1e-9));
+
+  async function startPlaying() {
+    if (!clip || !clip.fps_numerator) return;
+    player.on = true;
+    const run = ++player.run;
+    player.from = frame >= lastFrame() ? 0 : frame;
+    player.next = player.from;
+    $('state').textContent = 'playing';
+    if (hasAudio()) {
+      const ctx = audioContext();
+      await ctx.resume();
+      player.startTime = ctx.currentTime + kLead;
+      feedSound(run);
+    } else {
+      player.startTime = performance.now() + kLead * 1000;
+    }
+    requestAnimationFrame(() => follow(run));
+  }
+
+  function stopPlaying() {
+    if (!player.on) return;
+    player.on = false;
+    player.run++;
+    for (const source of player.sources) source.stop();
+    player.sources = [];
+    for (const picture of player.ready.values()) picture.bitmap.close();
+    player.ready.clear();
+    $('state').textContent = '';
+  }
+
+  function follow(run) {
+    if (run !== player.run) return;
+    const n = playedFrame();
+    let due = null;
+    for (const [f, picture] of player.ready) {
+      if (f > n) continue;
+      if (due) due.bitmap.close();
+      due = picture;
+      player.ready.delete(f);
+    }
+    if (due) {
+      draw(due);
+      due.bitmap.close();
+      showPosition(due.frame);
+    }
+    if (n >= lastFrame() && !player.ready.size && !player.asking) {
+      stopPlaying();
+      setFrame(lastFrame());
+      return;
+    }
+    askAhead(run);
+    requestAnimationFrame(() => follow(run));
+  }
+
+  // A request's turn ends when its reply is in: the next one is asked while this one decodes.
+  function askAhead(run) {
+    while (player.asking < kInFlight) {
+      const n = Math.max(player.next, playedFrame() + Math.ceil(player.latency * fps()));
+      if (n > lastFrame()) return;
+      player.next = n + 1;
+      player.asking++;
+      const asked = performance.now();
+      const failed = (error) => {
+        if (run === player.run) { stopPlaying(); showError('frameserve: ' + error.message); }
+      };
+      fetchImage(n, format()).then((image) => {
+        player.asking--;
+        if (run !== player.run) return;
+        askAhead(run);
+        if (!image) return;
+        decode(image).then((picture) => {
+          if (run !== player.run || picture.frame < playedFrame()) return picture.bitmap.close();
+          player.latency = 0.8 * player.latency + 0.2 * (performance.now() - asked) / 1000;
+          player.ready.set(picture.frame, picture);
+        }, failed);
+      }, (error) => {
+        player.asking--;
+        failed(error);
+      });
+    }
+  }
+
+  // Fetches the sound a second at a time and schedules each piece at its exact place on the clock;
+  // a piece that comes late starts partway in, so the sound never slips behind the clock.
+  async function feedSound(run) {
+    const ctx = audioContext();
+    const rate = clip.audio_samples_per_second;
+    for (let first = player.from; first <= lastFrame() && run === player.run; first += second()) {
+      const when = player.startTime + (sampleAt(first) - sampleAt(player.from)) / rate;
+      while (run === player.run && when - ctx.currentTime > kAhead)
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      let buffer;
+      try {
+        buffer = await soundOf(first, second());
+      } catch (error) {
+        if (run === player.run) showError('frameserve: ' + error.message);
+        return;
+      }
+      if (run !== player.run) return;
+      const source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      const late = Math.max(0, ctx.currentTime - when);
+      if (late > 0) player.late++;
+      source.start(when + late, late);
+      player.sources.push(source);
+      source.onended = () => { player.sources = player.sources.filter((s) => s !== source); };
+    }
+  }
+
+  // ---- keys and controls ----
+  function step(frames) {
+    stopPlaying();
+    stepping.stride = Math.abs(frames) <= second() ? frames : Math.sign(frames);
+    setFrame(frame + frames);
+  }
+
+  document.addEventListener('keydown', (e) => {
+    const typing = e.target instanceof HTMLInputElement && e.target.type !== 'range' && e.target.type !== 'checkbox';
+    if (typing || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (e.key === 'r' || e.key === 'R') loadScript('reload');
+    else if (!clip) return;
+    else if (e.key === 'ArrowRight') step(e.shiftKey ? second() : 1);
+    else if (e.key === 'ArrowLeft') step(e.shiftKey ? -second() : -1);
+    else if (e.key === 'PageDown') step(second());
+    else if (e.key === 'PageUp') step(-second());
+    else if (e.key === 'Home') step(-frame);
+    else if (e.key === 'End') step(lastFrame() - frame);
+    else if (e.key === ' ') playWindow();
+    else if (e.key === 'p' || e.key === 'P') player.on ? (stopPlaying(), requestPicture()) : startPlaying();
+    else return;
+    e.preventDefault();
+  });
+  $('slider').addEventListener('input', () => { stopPlaying(); setFrame(Number($('slider').value)); });
+  $('frame-input').addEventListener('change', () => {
+    stopPlaying();
+    setFrame(Number($('frame-input').value));
+    $('frame-input').blur();
+  });
+  $('exact').addEventListener('change', () => { $('exact').blur(); requestPicture(); });
+  $('window').addEventListener('change', () => $('window').blur());
+  window.addEventListener('hashchange', () => {
+    const n = /^#f=(\d+)$/.exec(location.hash);
+    if (n && Number(n[1]) !== frame) setFrame(Number(n[1]));
+  });
+
+  // For a look from the console: where the picture is, where the sound is, how playback keeps up.
+  window.preview = {
+    frame: () => frame,
+    shownFrame: () => Number($('picture').dataset.frame),
+    playing: () => player.on,
+    playedFrame: () => (player.on ? playedFrame() : null),
+    lateSound: () => player.late,
+  };
+
+  const start = /^#f=(\d+)$/.exec(location.hash);
+  frame = start ? Number(start[1]) : 0;
+  loadScript('info');
+})();

@@ -1,0 +1,67 @@
+// The clip being previewed and the answers the page asks of it. Used on the render worker only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "frameserver/env/script_environment.h"
+#include "frameserver/preview/reply.h"
+#include "frameserver/writers/frame_rgb.h"
+#include "host/plugin_interface.h"
+
+namespace frameserve {
+
+// What the preview needs of the tool: its script, and its way of describing clips and errors.
+struct PreviewScript {
+  ScriptEnvironment* env = nullptr;  // the script runs in it and frames are asked in it
+  std::function<PClip()> load;       // runs the script afresh, its file read again; throws
+  std::function<std::string(const VideoInfo&, const ClipProperties&)> info_text;  // as `info` prints it
+  std::function<std::string(const VideoInfo&, const ClipProperties&)> info_json;  // as `info --json` does
+  std::function<std::string(const char*)> error_line;      // "frameserve: ..." on one line
+};
+
+enum class ImageFormat { kJpeg, kPng };
+
+// A frame in RGB24, or the reply that says why there is none.
+struct Picture {
+  int frame = 0;
+  AvPtr<AVFrame> rgb;  // its own reference to the buffers, which the converter no longer writes
+  std::optional<Reply> refusal;
+};
+
+// The picture as a JPEG or PNG, the header X-Frame telling which frame it is. Asks nothing of the clip,
+// so it runs beside the worker, which goes on to the next frame.
+Reply EncodePicture(const Picture& picture, ImageFormat format);
+
+// The most audio one sound request returns: a minute, whatever was asked.
+inline constexpr int kMaxSoundSeconds = 60;
+
+class PreviewSession {
+ public:
+  // Runs the script once; its failure is the caller's (the tool refuses to start on a broken script).
+  explicit PreviewSession(PreviewScript script);
+
+  // {"info": <as info --json> or null, "text": <as info prints it>, "error": <one line> or null}
+  Reply Info();
+  // Runs the script again; on failure the clip is gone until a later reload succeeds. Replies as Info.
+  Reply Reload();
+  // The frame, clamped to the clip, converted exactly (for PNG) or quickly (for JPEG).
+  Picture Frame(int64_t frame, Precision precision);
+  // WAV of count frames' audio from frame first on (count clamped to 1 and kMaxSoundSeconds); audio
+  // outside the clip is silence, so a window around frame 0 keeps its shape.
+  Reply Sound(int64_t first, int64_t count);
+
+ private:
+  void Load();
+  std::optional<Reply> Unavailable(bool has_it, const char* what) const;
+
+  PreviewScript script_;
+  PClip clip_;  // null while the script is broken
+  std::optional<RgbConverter> exact_;
+  std::optional<RgbConverter> quick_;
+  std::string error_;  // the broken script's line
+};
+
+}  // namespace frameserve

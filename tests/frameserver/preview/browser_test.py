@@ -1,0 +1,295 @@
+"""The preview page in a real headless Chromium: `frameserve preview` started on a free port, the page
+driven with keys, the slider and the frame field, and the server always stopped at the end.
+
+usage: browser_test.py FRAMESERVE
+Every wait is an explicit wait for a state of the page, bounded by WAIT seconds; none sleeps."""
+
+import http.client
+import io
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+import wave
+
+from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
+
+FRAMESERVE = sys.argv.pop(1) if len(sys.argv) > 1 else "frameserve"
+WAIT = 60  # seconds; generous, as a loaded machine may be slow, but never waited unless something is wrong
+
+# 25 fps, 100 frames, the waveform drawn under the picture: each frame looks different.
+SCRIPT = "TestSource(width=320, height=240, frames=100)\nSoundTrace(frames=2)\n"
+BROKEN = "TestSource(width=320, height=240, frames=100)\nSoundTrace(frames=\n"
+
+
+class PreviewPage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.script = os.path.join(cls.dir.name, "clip.fsc")
+        with open(cls.script, "w") as f:
+            f.write(SCRIPT)
+        cls.server = subprocess.Popen([FRAMESERVE, "preview", cls.script], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE)
+        cls.driver = None
+        try:
+            cls.address = cls.read_address()
+            cls.driver = cls.start_browser()
+        except BaseException:
+            cls.stop_server()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if cls.driver:
+                cls.driver.quit()
+        finally:
+            status = cls.stop_server()
+            cls.dir.cleanup()
+        assert status == 0, f"frameserve preview ended with {status} after SIGINT"
+
+    @classmethod
+    def stop_server(cls):
+        if cls.server.poll() is None:
+            cls.server.send_signal(signal.SIGINT)
+        try:
+            return cls.server.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            cls.server.kill()
+            return cls.server.wait()
+
+    @classmethod
+    def read_address(cls):
+        ready, _, _ = select.select([cls.server.stdout], [], [], WAIT)
+        if not ready:
+            raise AssertionError("frameserve preview printed no address")
+        line = cls.server.stdout.readline().decode()
+        match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})\n", line)
+        if not match:
+            raise AssertionError(f"unexpected first line {line!r}; stderr: {cls.server.stderr.read1().decode()!r}")
+        cls.port, cls.token = int(match[1]), match[2]
+        return line.strip()
+
+    @classmethod
+    def start_browser(cls):
+        options = webdriver.ChromeOptions()
+        options.binary_location = "/usr/bin/chromium"
+        cls.profile = tempfile.TemporaryDirectory()
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--disable-dev-shm-usage", "--autoplay-policy=no-user-gesture-required",
+                     "--window-size=1000,800", f"--user-data-dir={cls.profile.name}"]:
+            options.add_argument(flag)
+        return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+    # ---- helpers ----
+    def request(self, path, host=None):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
+        try:
+            connection.putrequest("GET", path, skip_host=host is not None)
+            if host is not None:
+                connection.putheader("Host", host)
+            connection.endheaders()
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
+    def wait_for(self, condition, what):
+        try:
+            return WebDriverWait(self.driver, WAIT).until(lambda d: condition())
+        except TimeoutException:
+            error = self.driver.find_element(By.ID, "error")
+            raise AssertionError(f"waited in vain for {what}; error shown: {error.text!r}") from None
+
+    def text(self, element_id):
+        return self.driver.find_element(By.ID, element_id).text
+
+    def picture(self, attribute):
+        return self.driver.execute_script(f"return document.getElementById('picture').dataset.{attribute}")
+
+    def shown_frame(self):
+        return self.picture("frame")
+
+    def wait_shown(self, frame):
+        """Waits until frame-number and the decoded picture both show frame; returns the picture's pixels' sum."""
+        self.wait_for(lambda: self.text("frame-number") == str(frame) and self.shown_frame() == str(frame),
+                      f"frame {frame} to be shown")
+        return self.driver.execute_script("""
+            const canvas = document.getElementById('picture');
+            const ctx = canvas.getContext('2d');
+            let sum = 0;
+            for (const v of ctx.getImageData(0, 0, canvas.width, canvas.height).data) sum = (sum * 31 + v) % 1000000007;
+            return [canvas.width, canvas.height, sum];""")
+
+    def press(self, *keys):
+        ActionChains(self.driver).send_keys(*keys).perform()
+
+    def chord(self, modifier, key):
+        ActionChains(self.driver).key_down(modifier).send_keys(key).key_up(modifier).perform()
+
+    def open_page(self, fragment=""):
+        self.driver.get(self.address + fragment)
+        self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete", "the page")
+
+    # ---- the tests, in order: they share one server and one browser ----
+    def test_1_refuses_without_token_or_with_a_foreign_host(self):
+        self.assertEqual(self.request("/")[0], 403)
+        self.assertEqual(self.request("/frame?n=1")[0], 403)
+        self.assertEqual(self.request("/?token=" + "0" * 32)[0], 403)
+        self.assertEqual(self.request("/?token=" + self.token, host=f"attacker.example:{self.port}")[0], 403)
+        self.assertEqual(self.request("/?token=" + self.token, host=f"127.0.0.1:{self.port}")[0], 200)
+
+    def test_2_keys_step_through_the_clip(self):
+        self.open_page()
+        first = self.wait_shown(0)
+        self.assertEqual(first[:2], [320, 320], "the picture and the panel under it")
+        self.assertEqual(self.text("time"), "0:00:00.000")
+        self.assertIn("num_frames:               100 (0:00:04.000)", self.text("info"))
+
+        self.press(Keys.ARROW_RIGHT)
+        second = self.wait_shown(1)
+        self.assertNotEqual(second, first, "the picture changed with the frame")
+        self.assertEqual(self.text("time"), "0:00:00.040")
+        self.chord(Keys.SHIFT, Keys.ARROW_RIGHT)
+        self.wait_shown(26)
+        self.press(Keys.PAGE_DOWN)
+        self.wait_shown(51)
+        self.press(Keys.ARROW_LEFT)
+        self.wait_shown(50)
+        self.press(Keys.PAGE_UP)
+        self.wait_shown(25)
+        self.press(Keys.END)
+        self.wait_shown(99)
+        self.assertEqual(self.text("time"), "0:00:03.960")
+        self.press(Keys.ARROW_RIGHT)  # past the end stays on the last frame
+        self.wait_shown(99)
+        self.press(Keys.HOME)
+        self.assertEqual(self.wait_shown(0), first)
+
+    def test_3_held_down_keys_end_on_the_newest_frame(self):
+        self.open_page()
+        self.wait_shown(0)
+        self.press(*[Keys.ARROW_RIGHT] * 30)
+        self.wait_shown(30)
+
+    def test_4_typed_frame_number_and_slider(self):
+        self.open_page()
+        self.wait_shown(0)
+        field = self.driver.find_element(By.ID, "frame-input")
+        field.clear()
+        field.send_keys("42", Keys.ENTER)
+        self.wait_shown(42)
+        self.wait_for(lambda: self.driver.current_url.endswith("#f=42"), "the address to keep the frame")
+
+        slider = self.driver.find_element(By.ID, "slider")
+        ActionChains(self.driver).move_to_element_with_offset(slider, slider.size["width"] // 4, 0).click().perform()
+        self.wait_for(lambda: self.text("frame-number") != "42", "the slider to move the frame")
+        value = int(slider.get_attribute("value"))
+        self.assertTrue(60 <= value <= 90, value)
+        self.wait_shown(value)
+
+    def test_5_reload_and_shared_links_keep_the_frame(self):
+        self.open_page("#f=17")
+        self.wait_shown(17)
+        self.press(Keys.ARROW_RIGHT)
+        self.wait_shown(18)
+        self.wait_for(lambda: self.driver.current_url.endswith("#f=18"), "the address to keep the frame")
+        self.driver.refresh()
+        self.wait_shown(18)
+
+    def test_6_broken_script_shows_its_error_and_a_mended_one_recovers(self):
+        self.open_page("#f=12")
+        self.wait_shown(12)
+        error = self.driver.find_element(By.ID, "error")
+        with open(self.script, "w") as f:
+            f.write(BROKEN)
+        self.press("r")
+        self.wait_for(error.is_displayed, "the script's error")
+        self.assertRegex(error.text, r"^frameserve: line \d+, column \d+: ")
+        self.assertNotIn("\n", error.text)
+        self.press(Keys.ARROW_RIGHT)  # the page keeps working while the script is broken
+        with open(self.script, "w") as f:
+            f.write(SCRIPT)
+        self.press("R")
+        self.wait_for(lambda: not error.is_displayed(), "the error to go")
+        self.wait_shown(12)
+
+    def test_7_png_on_request(self):
+        self.open_page("#f=3")
+        jpeg = self.wait_shown(3)
+        self.driver.find_element(By.ID, "exact").click()
+        self.wait_for(lambda: self.picture("format") == "png", "the PNG")
+        png = self.wait_shown(3)
+        self.assertEqual(png[:2], jpeg[:2])
+        self.driver.find_element(By.ID, "exact").click()
+
+    def test_8_space_plays_the_window_served_as_wav(self):
+        self.open_page("#f=10")
+        self.wait_shown(10)
+        self.press(Keys.SPACE)
+        self.wait_for(lambda: self.driver.execute_script(
+            "return performance.getEntriesByType('resource').some((e) => e.name.includes('/sound?'))"),
+            "the window's sound to be fetched")
+        fetched = self.driver.execute_script(
+            "return performance.getEntriesByType('resource').find((e) => e.name.includes('/sound?')).name")
+        query = urllib.parse.parse_qs(urllib.parse.urlparse(fetched).query)
+        self.assertEqual((query["start"], query["count"]), (["8"], ["5"]), "two frames on each side")
+        status, body = self.request(urllib.parse.urlparse(fetched).path + "?" + urllib.parse.urlparse(fetched).query)
+        self.assertEqual(status, 200)
+        with wave.open(io.BytesIO(body)) as wav:
+            self.assertEqual((wav.getframerate(), wav.getnchannels(), wav.getsampwidth()), (48000, 2, 2))
+            self.assertEqual(wav.getnframes(), 5 * 48000 // 25)
+
+    def test_9_play_follows_the_sound_and_pauses(self):
+        self.open_page("#f=0")
+        self.wait_shown(0)
+        self.press("p")
+        self.wait_for(lambda: self.driver.execute_script("return window.preview.playing()"), "playback")
+        self.wait_for(lambda: int(self.shown_frame()) >= 10, "the picture to move with the sound")
+        self.press("p")
+        self.wait_for(lambda: not self.driver.execute_script("return window.preview.playing()"), "the pause")
+        paused = self.text("frame-number")
+        self.wait_shown(int(paused))
+
+
+class PreviewRefusesToStart(unittest.TestCase):
+    """A script that fails, or a port that is taken, ends the command before any address is printed."""
+
+    def run_preview(self, *args):
+        return subprocess.run([FRAMESERVE, "preview", *args], capture_output=True, text=True, timeout=WAIT)
+
+    def expect_one_error_line(self, result, words):
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(result.stderr.count("\n"), 1, result.stderr)
+        self.assertTrue(result.stderr.startswith("frameserve: "), result.stderr)
+        self.assertIn(words, result.stderr)
+
+    def test_broken_script(self):
+        self.expect_one_error_line(self.run_preview("-e", "TestSource(\nBogus()"), "line ")
+
+    def test_port_taken(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            self.expect_one_error_line(self.run_preview("-e", "TestSource()", "--port", str(port)),
+                                       f"cannot listen on 127.0.0.1:{port}")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

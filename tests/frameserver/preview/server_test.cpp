@@ -1,0 +1,216 @@
+// The preview server in this process, on a synthetic clip, asked as a browser and as a stranger would.
+#include "frameserver/preview/server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "frameserver/env/errors.h"
+#include "frameserver/script/interpreter.h"
+#include "frameserver/sources/sources.h"
+#include "frameserver/writers/render.h"
+#include "host/audio_math.h"
+
+namespace {
+
+using frameserve::PreviewScript;
+using frameserve::PreviewServer;
+
+// 30000/1001 fps at 44.1 kHz: frames hold a fractional number of samples, so a window's length is
+// only right when counted as the tool counts it.
+constexpr const char* kClip =
+    "TestSource(width=64, height=48, frames=20, fps_numerator=30000, fps_denominator=1001, audio_rate=44100)";
+
+class PreviewServerTest : public ::testing::Test {
+ protected:
+  PreviewServerTest() {
+    frameserve::RegisterSources(env_);
+    PreviewScript script{&env_,
+                         [this] {
+                           const AVSValue value = frameserve::RunScript(env_, script_text_);
+                           if (!value.IsClip()) throw frameserve::ScriptError("the script's value is not a clip");
+                           return value.AsClip();
+                         },
+                         [](const VideoInfo& vi, const frameserve::ClipProperties&) {
+                           return "width: " + std::to_string(vi.width) + "\n";
+                         },
+                         [](const VideoInfo& vi, const frameserve::ClipProperties&) {
+                           return "{\"num_frames\": " + std::to_string(vi.num_frames) + "}";
+                         },
+                         [](const char* what) { return std::string("frameserve: ") + what; }};
+    server_ = std::make_unique<PreviewServer>(std::move(script), 0);
+    serving_ = std::thread([this] { server_->Serve(); });
+    const std::string address = server_->Address();
+    token_ = address.substr(address.find("token=") + 6);
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+  }
+  ~PreviewServerTest() override {
+    server_->Stop();
+    serving_.join();
+  }
+
+  std::string Path(const std::string& path, const std::string& query = "") const {
+    return path + "?token=" + token_ + (query.empty() ? "" : "&" + query);
+  }
+  httplib::Result Get(const std::string& path, const std::string& query = "") {
+    return client_->Get(Path(path, query).c_str());
+  }
+  // Sends bytes on a connection of its own and closes it without reading the answer.
+  void SendAndHangUp(const std::string& bytes) const {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  VideoInfo Clip() {
+    const AVSValue value = frameserve::RunScript(env_, kClip);
+    return value.AsClip()->GetVideoInfo();
+  }
+
+  frameserve::ScriptEnvironment env_;
+  std::string script_text_ = kClip;
+  std::unique_ptr<PreviewServer> server_;
+  std::thread serving_;
+  std::string token_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(PreviewServerTest, AddressIsOnLoopbackWithItsToken) {
+  const std::string address = server_->Address();
+  EXPECT_EQ(address, "http://127.0.0.1:" + std::to_string(server_->Port()) + "/?token=" + token_);
+  EXPECT_EQ(token_.size(), 32u);
+}
+
+TEST_F(PreviewServerTest, RefusesStrangersOnEveryPath) {
+  const std::string port = std::to_string(server_->Port());
+  for (const char* path : {"/", "/info", "/frame", "/sound", "/reload", "/nothing"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(client_->Get(path)->status, 403);
+    EXPECT_EQ(client_->Get(std::string(path) + "?token=" + std::string(32, '0'))->status, 403);
+    EXPECT_EQ(client_->Get(Path(path).c_str(), {{"Host", "rebound.example:" + port}})->status, 403);
+    EXPECT_EQ(client_->Post(Path(path).c_str(), "x", "text/plain")->status, 405);
+  }
+  const auto page = Get("/");
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_NE(page->body.find("id=\"frame-number\""), std::string::npos);
+  EXPECT_EQ(page->body.find("/* page.js */"), std::string::npos) << "the script is inlined";
+  EXPECT_EQ(Get("/nothing")->status, 404);
+  const auto head = client_->Head(Path("/frame", "n=3").c_str());
+  EXPECT_EQ(head->status, 200);
+  EXPECT_EQ(head->body, "");
+}
+
+TEST_F(PreviewServerTest, FramesAreClampedToTheClip) {
+  struct Case {
+    const char* n;
+    const char* frame;
+  };
+  for (const Case c : {Case{"0", "0"}, Case{"7", "7"}, Case{"19", "19"}, Case{"20", "19"}, Case{"-4", "0"},
+                       Case{"99999999999999999999999", "19"}, Case{"-99999999999999999999999", "0"}}) {
+    SCOPED_TRACE(c.n);
+    const auto res = Get("/frame", std::string("n=") + c.n);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("X-Frame"), c.frame);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "image/jpeg");
+    EXPECT_EQ(res->body.substr(0, 3), "\xFF\xD8\xFF");
+  }
+  for (const char* bad : {"n=", "n=3x", "n=0x10", "n=1&format=gif"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Get("/frame", bad)->status, 400);
+  }
+}
+
+// The PNG is the pixel-exact look: the same bytes a render of that frame to .png writes.
+TEST_F(PreviewServerTest, PngIsTheRenderedFrame) {
+  const auto res = Get("/frame", "n=5&format=png");
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() / ("preview-frame-" + std::to_string(getpid()) + ".png");
+  frameserve::RenderOptions options;
+  options.start = 5;
+  frameserve::Render(frameserve::RunScript(env_, kClip).AsClip(), env_, out, options);
+  std::ifstream file(out, std::ios::binary);
+  const std::string rendered((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(out);
+  EXPECT_EQ(res->body, rendered);
+}
+
+TEST_F(PreviewServerTest, SoundIsTheWindowsAudioAsWav) {
+  const VideoInfo vi = Clip();
+  const PClip clip = frameserve::RunScript(env_, kClip).AsClip();
+  struct Case {
+    int first;
+    int count;
+  };
+  // Inside the clip, reaching before its start, and past its end: the parts outside are silence.
+  for (const Case c : {Case{5, 5}, Case{-2, 5}, Case{17, 5}}) {
+    SCOPED_TRACE(c.first);
+    const auto res = Get("/sound", "start=" + std::to_string(c.first) + "&count=" + std::to_string(c.count));
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "audio/wav");
+    const int64_t start = FrameStartSample(vi, c.first);
+    const int64_t samples = FrameStartSample(vi, c.first + c.count) - start;
+    const std::string& wav = res->body;
+    ASSERT_GE(wav.size(), 44u);
+    uint32_t data_bytes = 0;
+    std::memcpy(&data_bytes, wav.data() + 40, 4);
+    EXPECT_EQ(data_bytes, samples * 4) << "16-bit stereo";
+    ASSERT_GE(wav.size(), 44 + data_bytes);
+    std::string expected(static_cast<size_t>(samples * 4), '\0');
+    const int64_t inside = std::max<int64_t>(start, 0), end = std::min(start + samples, vi.num_audio_samples);
+    clip->GetAudio(expected.data() + (inside - start) * 4, inside, end - inside, &env_);
+    EXPECT_EQ(wav.substr(44, data_bytes), expected);
+  }
+  EXPECT_EQ(Get("/sound", "start=1&count=many")->status, 400);
+}
+
+TEST_F(PreviewServerTest, ABrokenScriptIsReportedUntilMended) {
+  script_text_ = "TestSource(\nBogus()";
+  const auto broken = Get("/reload");
+  ASSERT_EQ(broken->status, 200);
+  EXPECT_NE(broken->body.find("\"info\": null"), std::string::npos) << broken->body;
+  EXPECT_NE(broken->body.find("\"error\": \"frameserve: line "), std::string::npos) << broken->body;
+  const auto frame = Get("/frame", "n=1");
+  EXPECT_EQ(frame->status, 503);
+  EXPECT_TRUE(frame->body.starts_with("frameserve: line ")) << frame->body;
+
+  script_text_ = kClip;
+  const auto mended = Get("/reload");
+  EXPECT_EQ(mended->body, "{\"info\": {\"num_frames\": 20}, \"text\": \"width: 64\\u000a\", \"error\": null}");
+  EXPECT_EQ(Get("/frame", "n=1")->status, 200);
+}
+
+TEST_F(PreviewServerTest, SurvivesMalformedRequestsAndClientsThatLeave) {
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n";
+  SendAndHangUp("GARBAGE\r\n\r\n");
+  SendAndHangUp("GET /frame?token=" + token_ + "&n=%zz HTTP/1.1\r\n" + host + "\r\n");
+  SendAndHangUp("GET " + std::string(100000, 'a') + " HTTP/1.1\r\n\r\n");
+  SendAndHangUp("GET /frame?token=" + token_ + "&n=1&format=png HTTP/1.1\r\n" + host);  // headers never end
+  // Asked for a large reply, gone before it is sent.
+  for (int i = 0; i < 4; ++i)
+    SendAndHangUp("GET /sound?token=" + token_ + "&start=0&count=600 HTTP/1.1\r\n" + host + "\r\n");
+  const auto after = Get("/frame", "n=2");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+  EXPECT_EQ(after->get_header_value("X-Frame"), "2");
+}
+
+}  // namespace
