@@ -12,6 +12,7 @@ tool=build/bin/frameserve
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+export XDG_CACHE_HOME="$work/cache"  # indexes are cached here, never in the real home
 media() {  # media NAME FFMPEG-ARGS...
   local name="$1"
   shift

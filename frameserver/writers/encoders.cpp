@@ -44,8 +44,8 @@ std::string OneOf(const std::vector<std::string>& items) {
   return text;
 }
 
-// Why the encoder would refuse what it is set up with, in words a user can act on; empty when nothing
-// we know of stands in its way. FFmpeg would only say "Invalid argument".
+// What in the encoder's set-up it may refuse, in words a user can act on; empty when it is none of the
+// reasons we know. Told only when the encoder does refuse: FFmpeg itself says only "Invalid argument".
 std::string Refusal(const AVCodec* codec, const AVCodecContext* c) {
   if (codec->type == AVMEDIA_TYPE_VIDEO) {
     const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(c->pix_fmt);
@@ -99,9 +99,10 @@ Encoder::Encoder(AVFormatContext* muxer, OutputFile& out, const std::string& nam
 }
 
 void Encoder::Open() {
-  if (const std::string refusal = Refusal(codec_, context_.get()); !refusal.empty())
-    throw Error("cannot open " + what_ + ": " + refusal);
-  CheckAv(avcodec_open2(context_.get(), codec_, nullptr), "cannot open " + what_);
+  const std::string refusal = Refusal(codec_, context_.get());  // before a failed open resets the context
+  if (const int opened = avcodec_open2(context_.get(), codec_, nullptr); opened < 0) {
+    throw MediaError("cannot open " + what_ + ": " + (refusal.empty() ? AvErrorText(opened) : refusal));
+  }
   CheckAv(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "cannot set up " + what_);
   stream_->time_base = context_->time_base;
 }

@@ -160,8 +160,8 @@ TEST_F(RenderTest, MkvEncoderChoicesAndRefusals) {
        "cannot open the audio encoder 'mp2': it takes 1 or 2 channels, not 3"},
       {"experimental", WithAudio(Video(16, 16, kPixelTypeYV12, 5), 48000, 2), "", "opus",
        "the audio encoder 'opus' is experimental: choose 'libopus'"},
-      {"odd size in 4:2:0", Video(15, 16, kPixelTypeRGB32, 5), "mpeg4", "",
-       "cannot open the video encoder 'mpeg4': it writes yuv420p, whose width must be a multiple of 2 and height "
+      {"odd size in 4:2:0", Video(15, 16, kPixelTypeYV12, 5), "libx264", "",
+       "cannot open the video encoder 'libx264': it writes yuv420p, whose width must be a multiple of 2 and height "
        "of 2, not 15x16"},
   };
   for (const auto& c : cases) {
@@ -171,6 +171,10 @@ TEST_F(RenderTest, MkvEncoderChoicesAndRefusals) {
     EXPECT_EQ(RenderError(new ScriptedClip(c.vi), env, dir / "bad.mkv", options), c.error);
   }
   EXPECT_EQ(Files(), (std::vector<std::string>{"named.mkv"}));
+
+  // FFV1 takes odd sizes in 4:2:0, chroma rounded up: only a refusal is explained.
+  frameserve::Render(new ScriptedClip(Video(15, 9, kPixelTypeYV12, 2)), env, dir / "odd.mkv", {});
+  EXPECT_EQ(Probe(dir / "odd.mkv", "stream=width,height"), "width=15\nheight=9\n");
 }
 
 }  // namespace
