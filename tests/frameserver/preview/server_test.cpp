@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <png.h>
 #include <sys/socket.h>
+#include <turbojpeg.h>
 #include <unistd.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frameserver/env/errors.h"
 #include "frameserver/script/interpreter.h"
@@ -151,6 +156,55 @@ TEST_F(PreviewServerTest, PngIsTheRenderedFrame) {
   const std::string rendered((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::filesystem::remove(out);
   EXPECT_EQ(res->body, rendered);
+}
+
+// RGB of the middle pixel of a JPEG or a PNG.
+std::array<int, 3> MiddlePixel(const std::string& image, bool png) {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+  if (png) {
+    png_image read = {};
+    read.version = PNG_IMAGE_VERSION;
+    EXPECT_TRUE(png_image_begin_read_from_memory(&read, bytes, image.size()));
+    read.format = PNG_FORMAT_RGB;
+    width = static_cast<int>(read.width);
+    height = static_cast<int>(read.height);
+    rgb.resize(PNG_IMAGE_SIZE(read));
+    EXPECT_TRUE(png_image_finish_read(&read, nullptr, rgb.data(), 0, nullptr));
+  } else {
+    const tjhandle jpeg = tjInitDecompress();
+    int subsampling = 0, colourspace = 0;
+    EXPECT_EQ(tjDecompressHeader3(jpeg, bytes, image.size(), &width, &height, &subsampling, &colourspace), 0);
+    rgb.resize(size_t{3} * width * height);
+    EXPECT_EQ(tjDecompress2(jpeg, bytes, image.size(), rgb.data(), width, 0, height, TJPF_RGB, 0), 0);
+    tjDestroy(jpeg);
+  }
+  const size_t at = 3 * (size_t{static_cast<size_t>(height / 2)} * width + width / 2);
+  return {rgb.at(at), rgb.at(at + 1), rgb.at(at + 2)};
+}
+
+// A BT.709 clip made from RGB (0, 192, 0): ffmpeg shows it as (0, 191, 0); read as BT.601 it would be
+// (15, 225, 6). Both pictures of the preview read it by the clip's own matrix.
+TEST_F(PreviewServerTest, PicturesShowTheClipsColoursAsFfmpegDoes) {
+  const std::filesystem::path clip =
+      std::filesystem::temp_directory_path() / ("preview-green709-" + std::to_string(getpid()) + ".mp4");
+  const std::string make = "ffmpeg -v error -y -f lavfi -i color=c=0x00C000:size=64x48:duration=0.2 "
+                           "-vf scale=out_color_matrix=bt709:out_range=tv -colorspace bt709 -color_primaries bt709 "
+                           "-color_trc bt709 -c:v libx264 -pix_fmt yuv420p '" + clip.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  script_text_ = "MediaSource(\"" + clip.string() + "\")";
+  EXPECT_NE(Get("/reload")->body.find("\"error\": null"), std::string::npos);
+  for (const bool png : {false, true}) {
+    SCOPED_TRACE(png ? "PNG" : "JPEG");
+    const auto res = Get("/frame", png ? "n=0&format=png" : "n=0");
+    ASSERT_EQ(res->status, 200);
+    const std::array<int, 3> rgb = MiddlePixel(res->body, png);
+    EXPECT_NEAR(rgb[0], 0, 3);
+    EXPECT_NEAR(rgb[1], 191, 3);
+    EXPECT_NEAR(rgb[2], 0, 3);
+  }
+  std::filesystem::remove(clip);
 }
 
 TEST_F(PreviewServerTest, SoundIsTheWindowsAudioAsWav) {
