@@ -21,14 +21,8 @@ clip=$media/clip-${width}x${height}-${duration}s.mp4
 export XDG_CACHE_HOME=$media/cache
 
 [[ -x $frameserve ]] || { echo "compare.sh: no $frameserve; build the project first" >&2; exit 1; }
-mkdir -p "$media"
-if [[ ! -s $clip ]]; then
-  echo "making $clip ($duration s, ${width}x${height} 25 fps H.264, 48 kHz stereo AAC)..." >&2
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=${width}x${height}:rate=25:duration=$duration" \
-    -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=$duration" \
-    -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$clip.part.mp4"
-  mv "$clip.part.mp4" "$clip"
-fi
+source "$root/bench/media.sh"
+make_clip "$clip" "$width" "$height" "$duration" veryfast
 
 cd "$media"
 ln -sf "$(basename "$clip")" clip.mp4
@@ -53,11 +47,6 @@ seconds() {
   /usr/bin/time -o "$timings" -f '%e %U %S %M' bash -c "$(declare -f "$1"); $1" >/dev/null
   read -r wall user sys peak <"$timings"
   echo "$wall $(echo "$user + $sys" | bc) $((peak / 1024))"
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # Frames in a Y4M stream of width x height 4:2:0 pictures, from its byte count; fails unless whole.

@@ -13,14 +13,8 @@ frameserve=$build/bin/frameserve
 media=$build/bench-media
 clip=$media/long-1280x720-600s.mp4
 [[ -x $frameserve ]] || { echo "open.sh: no $frameserve; build the project first" >&2; exit 1; }
-mkdir -p "$media"
-if [[ ! -s $clip ]]; then
-  echo "making $clip (10 minutes, 1280x720 25 fps H.264, 48 kHz stereo AAC)..." >&2
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=1280x720:rate=25:duration=600" \
-    -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=600" \
-    -ac 2 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$clip.part.mp4"
-  mv "$clip.part.mp4" "$clip"
-fi
+source "$root/bench/media.sh"
+make_clip "$clip" 1280 720 600 ultrafast
 export XDG_CACHE_HOME=$media/open-cache  # cleared before each first open, never the user's own
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -30,10 +24,6 @@ peer() { ffmpeg -nostdin -v error -y -ss 300 -i "$clip" -frames:v 1 "$out/peer.p
 seconds() {
   local TIMEFORMAT='%R'
   { time "$@" >/dev/null; } 2>&1
-}
-median() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 ratio() { echo "scale=3; $1 / $2" | bc; }
 
