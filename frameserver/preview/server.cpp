@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "frameserver/env/errors.h"
 #include "frameserver/preview/access.h"
 #include "frameserver/preview/page.h"
+#include "frameserver/preview/picture_cache.h"
 #include "frameserver/preview/render_worker.h"
 
 namespace frameserve {
@@ -22,6 +24,8 @@ namespace {
 // until it closes; fewer threads than that would leave the page's requests waiting behind idle ones.
 constexpr size_t kConnectionThreads = 16;
 constexpr time_t kKeepAliveSeconds = 2;
+// Pictures kept for steps back: some 150 1080p JPEGs, or a dozen PNGs.
+constexpr size_t kPictureCacheBytes = size_t{64} << 20;
 
 using httplib::Request;
 using httplib::Response;
@@ -71,6 +75,7 @@ struct PreviewServer::State {
 
   PreviewSession session;  // before the worker: the worker's jobs use it until the worker is joined
   RenderWorker worker;
+  PictureCache pictures{kPictureCacheBytes};
   httplib::Server http;
   std::string token = NewToken();
   int port = 0;
@@ -111,7 +116,13 @@ void PreviewServer::State::Route() {
     Send(res, [this] { return worker.Run(Lane::kInfo, [this] { return session.Info(); }); });
   });
   http.Get("/reload", [this](const Request&, Response& res) {
-    Send(res, [this] { return worker.Run(Lane::kReload, [this] { return session.Reload(); }); });
+    Send(res, [this] {
+      return worker.Run(Lane::kReload, [this] {
+        Reply reply = session.Reload();
+        pictures.NewGeneration();
+        return reply;
+      });
+    });
   });
   http.Get("/frame", [this](const Request& req, Response& res) {
     const std::optional<int64_t> n = Number(req, "n", 0);
@@ -120,10 +131,16 @@ void PreviewServer::State::Route() {
     const ImageFormat image = format == "png" ? ImageFormat::kPng : ImageFormat::kJpeg;
     const Precision precision = image == ImageFormat::kPng ? Precision::kExact : Precision::kQuick;
     Send(res, [&]() -> std::optional<Reply> {
-      const std::optional<Picture> picture =
-          worker.Run(Lane::kPicture, [this, n, precision] { return session.Frame(*n, precision); });
+      if (const auto kept = pictures.Find(*n, image)) return *kept;
+      uint64_t generation = 0;
+      const std::optional<Picture> picture = worker.Run(Lane::kPicture, [&, n, precision] {
+        generation = pictures.Generation();  // on the worker, where no reload runs meanwhile
+        return session.Frame(*n, precision);
+      });
       if (!picture) return std::nullopt;
-      return EncodePicture(*picture, image);
+      const auto reply = std::make_shared<const Reply>(EncodePicture(*picture, image));
+      pictures.Keep(generation, *n, image, reply);
+      return *reply;
     });
   });
   http.Get("/sound", [this](const Request& req, Response& res) {
