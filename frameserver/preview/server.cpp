@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,7 @@ constexpr time_t kKeepAliveSeconds = 2;
 // Pictures kept for steps back: some 150 1080p JPEGs, or a dozen PNGs.
 constexpr size_t kPictureCacheBytes = size_t{64} << 20;
 
+using Clock = std::chrono::steady_clock;
 using httplib::Request;
 using httplib::Response;
 
@@ -66,6 +68,12 @@ std::optional<int64_t> Number(const Request& req, const char* name, int64_t fall
     return text.starts_with('-') ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   if (error != std::errc()) return std::nullopt;
   return value;
+}
+
+std::string Milliseconds(Clock::duration span) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(span).count());
+  return text;
 }
 
 }  // namespace
@@ -133,14 +141,23 @@ void PreviewServer::State::Route() {
     Send(res, [&]() -> std::optional<Reply> {
       if (const auto kept = pictures.Find(*n, image)) return *kept;
       uint64_t generation = 0;
+      const auto asked = Clock::now();
+      Clock::time_point rendering;
       const std::optional<Picture> picture = worker.Run(Lane::kPicture, [&, n, precision] {
+        rendering = Clock::now();
         generation = pictures.Generation();  // on the worker, where no reload runs meanwhile
         return session.Frame(*n, precision);
       });
       if (!picture) return std::nullopt;
+      const auto encoding = Clock::now();
       const auto reply = std::make_shared<const Reply>(EncodePicture(*picture, image));
       pictures.Keep(generation, *n, image, reply);
-      return *reply;
+      // Where a picture's time went, for the browser's resource timing; the kept copy has none.
+      Reply sent = *reply;
+      sent.headers.emplace_back("Server-Timing", "queue;dur=" + Milliseconds(rendering - asked) +
+                                                     ", render;dur=" + Milliseconds(encoding - rendering) +
+                                                     ", encode;dur=" + Milliseconds(Clock::now() - encoding));
+      return sent;
     });
   });
   http.Get("/sound", [this](const Request& req, Response& res) {
