@@ -2,8 +2,10 @@
 
 - step: the time from pressing ArrowRight to the next frame decoded in the page, side by side with the
   time `frameserve render` takes per frame of the same script to Y4M;
+- steps back: to a frame never shown (a seek in a long-GOP file), and to frames shown a moment before;
 - play: a minute of playback, the frames the page shows against the frames the sound's clock has
-  played, sampled twice a second.
+  played, sampled twice a second, and where each picture's time went (the tool's Server-Timing, the
+  transfer, the page's decoding).
 
 usage: /usr/bin/python3 bench/preview_bench.py [BUILD_DIR]   (default: build; STEPS=100, PLAY_SECONDS=60)
 The clip is made once with the ffmpeg command in BUILD_DIR/bench-media/."""
