@@ -2,9 +2,11 @@
 # frameserve's SoundTrace against the pipeline a user would otherwise pick (ffmpeg's showwaves stacked
 # under the picture), on the same H.264 clip and to the same output: Y4M on a pipe to /dev/null. The two
 # run alternately, so drift on a shared machine touches both alike; medians are printed, with bare
-# decodes of each tool and frameserve's indexing time to show where the time goes.
+# decodes of each tool and frameserve's indexing time to show where the time goes, and the peak memory of
+# each (the largest resident set, from /usr/bin/time).
 #
-#   bench/compare.sh [BUILD_DIR]        (default: build; RUNS=5 runs of each)
+#   bench/compare.sh [BUILD_DIR]        (default: build; RUNS=5 runs of each; 1920x1080 for 20 s)
+#   WIDTH=3840 HEIGHT=2160 DURATION=5 bench/compare.sh        the 4K row
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,20 +14,18 @@ build=$(cd "${1:-$root/build}" && pwd)
 runs=${RUNS:-5}
 frameserve=$build/bin/frameserve
 media=$build/bench-media
-clip=$media/clip.mp4
-width=1920 height=1080 strip=80 frames=500
+width=${WIDTH:-1920} height=${HEIGHT:-1080} duration=${DURATION:-20} strip=80
+frames=$((duration * 25))
+clip=$media/clip-${width}x${height}-${duration}s.mp4
+# Indexes are cached beside the clip, never in the user's home; the first run of each command fills it.
+export XDG_CACHE_HOME=$media/cache
 
 [[ -x $frameserve ]] || { echo "compare.sh: no $frameserve; build the project first" >&2; exit 1; }
-mkdir -p "$media"
-if [[ ! -s $clip ]]; then
-  echo "making $clip (20 s, ${width}x${height} 25 fps H.264, 48 kHz stereo AAC)..." >&2
-  ffmpeg -v error -y -f lavfi -i "testsrc2=size=${width}x${height}:rate=25:duration=20" \
-    -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=20" \
-    -ac 2 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$clip.part.mp4"
-  mv "$clip.part.mp4" "$clip"
-fi
+source "$root/bench/media.sh"
+make_clip "$clip" "$width" "$height" "$duration" veryfast
 
 cd "$media"
+ln -sf "$(basename "$clip")" clip.mp4
 ours_trace() { "$frameserve" render -e 'MediaSource("clip.mp4").SoundTrace()' -o - --quiet; }
 # shortest=1: the AAC decoder hands out a few hundred samples past the 20 s, which showwaves turns
 # into a 501st picture; the peer stops with the video, as frameserve does.
@@ -33,22 +33,20 @@ waves="[0:a]showwaves=s=${width}x${strip}:mode=point:rate=25,format=yuv420p,setp
 peer_trace() { ffmpeg -v error -i clip.mp4 -filter_complex "$waves;[0:v][w]vstack=shortest=1" -f yuv4mpegpipe -; }
 ours_decode() { "$frameserve" render -e 'MediaSource("clip.mp4")' -o - --quiet; }
 peer_decode() { ffmpeg -v error -i clip.mp4 -f yuv4mpegpipe -; }
-ours_index() { "$frameserve" info -e 'MediaSource("clip.mp4")'; }
+ours_index() { "$frameserve" info --no-index-cache -e 'MediaSource("clip.mp4")'; }
+export frameserve waves  # the commands run in a shell of their own, under /usr/bin/time
 
-# "wall cpu": seconds taken by a command whose output goes to /dev/null, and the processor seconds
-# (user + system, all threads) it used. On a shared machine the second drifts less. The command's own
-# messages still reach stderr (through descriptor 3).
+# "wall cpu peak": seconds taken by a command whose output goes to /dev/null, the processor seconds
+# (user + system, all threads) it used, and its peak memory in MiB. On a shared machine the second
+# drifts less than the first. The command's own messages still reach stderr (through descriptor 3).
 exec 3>&2
+timings=$(mktemp)
+trap 'rm -f "$timings"' EXIT
 seconds() {
-  local TIMEFORMAT='%R %U %S' t wall user sys
-  t=$({ time "$@" >/dev/null 2>&3; } 2>&1)
-  read -r wall user sys <<<"$t"
-  echo "$wall $(echo "$user + $sys" | bc)"
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g |
-    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  local wall user sys peak
+  /usr/bin/time -o "$timings" -f '%e %U %S %M' bash -c "$(declare -f "$1"); $1" >/dev/null
+  read -r wall user sys peak <"$timings"
+  echo "$wall $(echo "$user + $sys" | bc) $((peak / 1024))"
 }
 
 # Frames in a Y4M stream of width x height 4:2:0 pictures, from its byte count; fails unless whole.
@@ -72,13 +70,15 @@ for tool in ours peer; do
 done
 
 ratio() { echo "scale=3; $1 / $2" | bc; }
-wall() { echo "${1% *}"; }
-cpu() { echo "${1#* }"; }
+wall() { echo "$1" | cut -d' ' -f1; }
+cpu() { echo "$1" | cut -d' ' -f2; }
+peak() { echo "$1" | cut -d' ' -f3; }
 
-declare -a ow oc pw pc dw dc ew ec iw rw rc rdw rdc row roc rpw rpc
+declare -a ow oc om pw pc pm dw dc ew ec iw rw rc rm rdw rdc row roc rpw rpc
 for ((i = 0; i < runs; ++i)); do
   o=$(seconds ours_trace) p=$(seconds peer_trace) d=$(seconds ours_decode) e=$(seconds peer_decode)
   ow+=("$(wall "$o")") oc+=("$(cpu "$o")") pw+=("$(wall "$p")") pc+=("$(cpu "$p")")
+  om+=("$(peak "$o")") pm+=("$(peak "$p")") rm+=("$(ratio "$(peak "$o")" "$(peak "$p")")")
   dw+=("$(wall "$d")") dc+=("$(cpu "$d")") ew+=("$(wall "$e")") ec+=("$(cpu "$e")")
   iw+=("$(wall "$(seconds ours_index)")")
   rw+=("$(ratio "$(wall "$p")" "$(wall "$o")")") rc+=("$(ratio "$(cpu "$p")" "$(cpu "$o")")")
@@ -89,14 +89,16 @@ for ((i = 0; i < runs; ++i)); do
 done
 
 m() { median "$@"; }
-echo "medians of $runs runs, ${frames} frames of ${width}x${height} H.264 to Y4M    wall s    cpu s"
-printf '  %-44s %8s %8s\n' "frameserve MediaSource().SoundTrace()" "$(m "${ow[@]}")" "$(m "${oc[@]}")" \
-  "ffmpeg showwaves + vstack" "$(m "${pw[@]}")" "$(m "${pc[@]}")" \
+echo "medians of $runs runs, ${frames} frames of ${width}x${height} H.264 to Y4M    wall s    cpu s  peak MiB"
+printf '  %-44s %8s %8s %8s\n' "frameserve MediaSource().SoundTrace()" "$(m "${ow[@]}")" "$(m "${oc[@]}")" \
+  "$(m "${om[@]}")" "ffmpeg showwaves + vstack" "$(m "${pw[@]}")" "$(m "${pc[@]}")" "$(m "${pm[@]}")"
+printf '  %-44s %8s %8s\n' \
   "frameserve MediaSource() (bare decode)" "$(m "${dw[@]}")" "$(m "${dc[@]}")" \
   "ffmpeg (bare decode)" "$(m "${ew[@]}")" "$(m "${ec[@]}")" \
-  "frameserve info (index and open)" "$(m "${iw[@]}")" ""
+  "frameserve info, not cached (index and open)" "$(m "${iw[@]}")" ""
 echo "medians of the per-run ratios"
-printf '  %-44s %8s %8s\n' "waveform, peer / ours (target >= 1.2)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
+printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.25 at 1080p, 1.05 at 4K)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
   "bare decode, ffmpeg / frameserve" "$(m "${rdw[@]}")" "$(m "${rdc[@]}")" \
   "frameserve, SoundTrace / bare decode" "$(m "${row[@]}")" "$(m "${roc[@]}")" \
-  "ffmpeg, showwaves / bare decode" "$(m "${rpw[@]}")" "$(m "${rpc[@]}")"
+  "ffmpeg, showwaves / bare decode" "$(m "${rpw[@]}")" "$(m "${rpc[@]}")" \
+  "peak memory, ours / peer (target <= 1.0)" "$(m "${rm[@]}")" ""

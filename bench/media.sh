@@ -1,0 +1,18 @@
+# Sourced by the comparison scripts: the test clips they make once with ffmpeg, and the median.
+
+# make_clip FILE WIDTH HEIGHT SECONDS PRESET: H.264 at 25 fps with 48 kHz stereo AAC, made once.
+make_clip() {
+  local file=$1 width=$2 height=$3 seconds=$4 preset=$5
+  [[ -s $file ]] && return
+  mkdir -p "$(dirname "$file")"
+  echo "making $file ($seconds s, ${width}x${height} 25 fps H.264, 48 kHz stereo AAC)..." >&2
+  ffmpeg -v error -y -f lavfi -i "testsrc2=size=${width}x${height}:rate=25:duration=$seconds" \
+    -f lavfi -i "sine=frequency=440:beep_factor=4:sample_rate=48000:duration=$seconds" \
+    -ac 2 -c:v libx264 -preset "$preset" -pix_fmt yuv420p -c:a aac -b:a 128k -shortest "$file.part.mp4"
+  mv "$file.part.mp4" "$file"
+}
+
+median() {
+  printf '%s\n' "$@" | sort -g |
+    awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
