@@ -98,6 +98,11 @@ PVideoFrame FramePool::NewFrame(const VideoInfo& vi, int align) {
     }
   }
   Entry& entry = **free_of_size;
+  // Past the spares, free buffers go back to the system; the one handed out now is in use from here.
+  size_t spare = 0;
+  std::erase_if(entries_, [&](const std::unique_ptr<Entry>& e) {
+    return e.get() != &entry && e->Free() && ++spare > kSpareBuffers;
+  });
   entry.frame = VideoFrame(&entry.buffer, 0, layout.pitch, layout.row_size, layout.height, layout.offset_u,
                            layout.offset_v, layout.pitch_uv);
   return PVideoFrame(&entry.frame);

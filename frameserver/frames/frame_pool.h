@@ -1,5 +1,7 @@
 // Frames for every clip of one environment, recycled: a frame whose counts have dropped to 0 is
-// handed out again, so steady rendering allocates nothing per frame.
+// handed out again, so steady rendering allocates nothing per frame. The pool keeps a few free buffers
+// for that and lets go of the rest, so a moment when many frames were held (a burst of filters, a 4K
+// clip) does not keep their memory for the rest of the run.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +39,11 @@ class FramePool {
   // Buffers allocated over the pool's life: stays flat once rendering reaches a steady state.
   size_t Allocations() const { return allocations_; }
   size_t FramesInUse() const;
+  // Buffers the pool holds, in use or free.
+  size_t Buffers() const { return entries_.size(); }
+
+  // Free buffers kept for the next frames; more are released.
+  static constexpr size_t kSpareBuffers = 4;
 
  private:
   struct Entry;

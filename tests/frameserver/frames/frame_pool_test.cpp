@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "frameserver/env/errors.h"
 #include "tests/support/scripted_clip.h"
@@ -49,6 +50,21 @@ TEST(FramePool, ReleasedFramesAreRecycled) {
   }
   EXPECT_EQ(pool.Allocations(), 2u);
   EXPECT_EQ(pool.FramesInUse(), 0u);
+}
+
+// Many frames held at once leave only a few spare buffers behind once they are released.
+TEST(FramePool, KeepsOnlyAFewSpareBuffers) {
+  FramePool pool;
+  const VideoInfo vi = Video(64, 32, kPixelTypeYV12);
+  {
+    std::vector<PVideoFrame> burst;
+    for (int i = 0; i < 20; ++i) burst.push_back(pool.NewFrame(vi, 16));
+    EXPECT_EQ(pool.Buffers(), 20u);
+  }
+  const PVideoFrame next = pool.NewFrame(vi, 16);
+  EXPECT_EQ(pool.Buffers(), 1 + FramePool::kSpareBuffers);
+  EXPECT_EQ(pool.Allocations(), 20u);  // the frame came from a spare
+  EXPECT_EQ(pool.FramesInUse(), 1u);
 }
 
 TEST(FramePool, HeldFramesAreNeverHandedOutAgain) {
