@@ -2,8 +2,10 @@
 
 - step: the time from pressing ArrowRight to the next frame decoded in the page, side by side with the
   time `frameserve render` takes per frame of the same script to Y4M;
+- steps back: to a frame never shown (a seek in a long-GOP file), and to frames shown a moment before;
 - play: a minute of playback, the frames the page shows against the frames the sound's clock has
-  played, sampled twice a second.
+  played, sampled twice a second, and where each picture's time went (the tool's Server-Timing, the
+  transfer, the page's decoding).
 
 usage: /usr/bin/python3 bench/preview_bench.py [BUILD_DIR]   (default: build; STEPS=100, PLAY_SECONDS=60)
 The clip is made once with the ffmpeg command in BUILD_DIR/bench-media/."""
@@ -121,6 +123,22 @@ def measure_alternating(driver, address):
     return {"steps": bench["steps"][1::2], "server": bench["server"][1::2]}
 
 
+def measure_back(driver, address):
+    """steps frames on, then as many back: each step back lands on a frame shown a moment before."""
+    start = 1000
+    open_page(driver, address, start)
+    for n in range(start + 1, start + steps + 1):
+        ActionChains(driver).send_keys(Keys.ARROW_RIGHT).perform()
+        WebDriverWait(driver, 60).until(lambda d: shown(d) == str(n))
+        time.sleep(0.1)
+    driver.execute_script(WATCH)
+    for n in range(start + steps - 1, start - 1, -1):
+        ActionChains(driver).send_keys(Keys.ARROW_LEFT).perform()
+        WebDriverWait(driver, 60).until(lambda d: shown(d) == str(n))
+        time.sleep(0.1)
+    return driver.execute_script("return window.bench")
+
+
 def report_steps(what, bench, y4m):
     step, fetch = bench["steps"], bench["server"]
     print(f"{what}: ms median {statistics.median(step):.1f}, 90th percentile {statistics.quantiles(step, n=10)[-1]:.1f}"
@@ -128,8 +146,34 @@ def report_steps(what, bench, y4m):
           f"{statistics.median(step) / y4m:.2f}")
 
 
+# Where each picture's time goes in playback: on the tool (waiting for the worker, rendering, encoding,
+# from its Server-Timing header), on the way (first byte to last), and decoding in the page.
+PROFILE = """
+performance.setResourceTimingBufferSize(100000);
+window.decodes = [];
+const createImageBitmapAlone = window.createImageBitmap;
+window.createImageBitmap = async (...args) => {
+  const started = performance.now();
+  const bitmap = await createImageBitmapAlone(...args);
+  window.decodes.push(performance.now() - started);
+  return bitmap;
+};
+"""
+COLLECT = """
+const times = {queue: [], render: [], encode: [], tool: [], transfer: [], decode: window.decodes};
+for (const e of performance.getEntriesByType('resource')) {
+  if (!e.name.includes('/frame?')) continue;
+  for (const t of e.serverTiming) times[t.name].push(t.duration);
+  times.tool.push(e.responseStart - e.requestStart);
+  times.transfer.push(e.responseEnd - e.responseStart);
+}
+return times;
+"""
+
+
 def measure_play(driver, address):
     open_page(driver, address, 0)
+    driver.execute_script(PROFILE)
     ActionChains(driver).send_keys("p").perform()
     WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.preview.playedFrame() > 0"))
     samples = []
@@ -138,9 +182,9 @@ def measure_play(driver, address):
         samples.append(driver.execute_script(
             "return [window.preview.playedFrame(), window.preview.shownFrame(), window.bench.shown]"))
         time.sleep(0.5)
-    late = driver.execute_script("return window.preview.lateSound()")
+    late, dropped = driver.execute_script("return [window.preview.lateSound(), window.preview.droppedPictures()]")
     ActionChains(driver).send_keys("p").perform()
-    return samples, late
+    return samples, late, dropped, driver.execute_script(COLLECT)
 
 
 def main():
@@ -151,20 +195,27 @@ def main():
     try:
         address = server.stdout.readline().decode().strip()
         driver = browser()
-        print(f"Y4M render per frame, ms: {y4m:.1f}; one frame at 25 fps: 40 ms")
+        print(f"Y4M render per frame, ms: {y4m:.1f}; one frame at 25 fps: 40 ms; load average {os.getloadavg()[0]:.1f}")
         report_steps("next frame, 10 steps a second", measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0.1), y4m)
         report_steps("next frame, each as soon as the last is shown",
                      measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0), y4m)
         report_steps("a second on, 10 steps a second", measure_steps(driver, address, Keys.PAGE_DOWN, 25, 0.1, 0), y4m)
         report_steps("a frame back after each second on (nothing read ahead)",
                      measure_alternating(driver, address), y4m)
-        samples, late = measure_play(driver, address)
+        report_steps("a frame back, to frames shown a moment before, 10 steps a second",
+                     measure_back(driver, address), y4m)
+        samples, late, dropped, times = measure_play(driver, address)
         (played0, shown0, count0), (played1, shown1, count1) = samples[0], samples[-1]
         lags = [p - s for p, s, _ in samples]
         print(f"play {len(samples) / 2:.0f} s: {played1 - played0} frames played by the sound's clock, "
               f"{count1 - count0} pictures shown ({(count1 - count0) / max(1, played1 - played0):.3f} of them); "
               f"lag of the picture behind the sound, frames: median {statistics.median(lags)}, "
-              f"first {lags[0]}, last {lags[-1]}, max {max(lags)}; sound pieces that came late: {late}")
+              f"first {lags[0]}, last {lags[-1]}, max {max(lags)}; sound pieces that came late: {late}; "
+              f"pictures decoded but dropped: {dropped}")
+        print("per picture in playback, ms median (90th percentile): " + ", ".join(
+            f"{what} {statistics.median(t):.1f} ({statistics.quantiles(t, n=10)[-1]:.1f})"
+            for what, t in times.items() if len(t) > 1) + f"; pictures asked: {len(times['tool'])}")
+        print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         if driver:
             driver.quit()

@@ -5,7 +5,9 @@
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "frameserver/env/errors.h"
 #include "frameserver/preview/access.h"
 #include "frameserver/preview/page.h"
+#include "frameserver/preview/picture_cache.h"
 #include "frameserver/preview/render_worker.h"
 
 namespace frameserve {
@@ -22,7 +25,10 @@ namespace {
 // until it closes; fewer threads than that would leave the page's requests waiting behind idle ones.
 constexpr size_t kConnectionThreads = 16;
 constexpr time_t kKeepAliveSeconds = 2;
+// Pictures kept for steps back: some 150 1080p JPEGs, or a dozen PNGs.
+constexpr size_t kPictureCacheBytes = size_t{64} << 20;
 
+using Clock = std::chrono::steady_clock;
 using httplib::Request;
 using httplib::Response;
 
@@ -64,6 +70,12 @@ std::optional<int64_t> Number(const Request& req, const char* name, int64_t fall
   return value;
 }
 
+std::string Milliseconds(Clock::duration span) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double, std::milli>(span).count());
+  return text;
+}
+
 }  // namespace
 
 struct PreviewServer::State {
@@ -71,6 +83,7 @@ struct PreviewServer::State {
 
   PreviewSession session;  // before the worker: the worker's jobs use it until the worker is joined
   RenderWorker worker;
+  PictureCache pictures{kPictureCacheBytes};
   httplib::Server http;
   std::string token = NewToken();
   int port = 0;
@@ -111,7 +124,13 @@ void PreviewServer::State::Route() {
     Send(res, [this] { return worker.Run(Lane::kInfo, [this] { return session.Info(); }); });
   });
   http.Get("/reload", [this](const Request&, Response& res) {
-    Send(res, [this] { return worker.Run(Lane::kReload, [this] { return session.Reload(); }); });
+    Send(res, [this] {
+      return worker.Run(Lane::kReload, [this] {
+        Reply reply = session.Reload();
+        pictures.NewGeneration();
+        return reply;
+      });
+    });
   });
   http.Get("/frame", [this](const Request& req, Response& res) {
     const std::optional<int64_t> n = Number(req, "n", 0);
@@ -120,10 +139,25 @@ void PreviewServer::State::Route() {
     const ImageFormat image = format == "png" ? ImageFormat::kPng : ImageFormat::kJpeg;
     const Precision precision = image == ImageFormat::kPng ? Precision::kExact : Precision::kQuick;
     Send(res, [&]() -> std::optional<Reply> {
-      const std::optional<Picture> picture =
-          worker.Run(Lane::kPicture, [this, n, precision] { return session.Frame(*n, precision); });
+      if (const auto kept = pictures.Find(*n, image)) return *kept;
+      uint64_t generation = 0;
+      const auto asked = Clock::now();
+      Clock::time_point rendering;
+      const std::optional<Picture> picture = worker.Run(Lane::kPicture, [&, n, precision] {
+        rendering = Clock::now();
+        generation = pictures.Generation();  // on the worker, where no reload runs meanwhile
+        return session.Frame(*n, precision);
+      });
       if (!picture) return std::nullopt;
-      return EncodePicture(*picture, image);
+      const auto encoding = Clock::now();
+      const auto reply = std::make_shared<const Reply>(EncodePicture(*picture, image));
+      pictures.Keep(generation, *n, image, reply);
+      // Where a picture's time went, for the browser's resource timing; the kept copy has none.
+      Reply sent = *reply;
+      sent.headers.emplace_back("Server-Timing", "queue;dur=" + Milliseconds(rendering - asked) +
+                                                     ", render;dur=" + Milliseconds(encoding - rendering) +
+                                                     ", encode;dur=" + Milliseconds(Clock::now() - encoding));
+      return sent;
     });
   });
   http.Get("/sound", [this](const Request& req, Response& res) {

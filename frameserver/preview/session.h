@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frameserver/env/script_environment.h"
+#include "frameserver/preview/picture_cache.h"
 #include "frameserver/preview/reply.h"
 #include "frameserver/writers/frame_rgb.h"
 #include "host/plugin_interface.h"
@@ -21,8 +22,6 @@ struct PreviewScript {
   std::function<std::string(const VideoInfo&, const ClipProperties&)> info_json;  // as `info --json` does
   std::function<std::string(const char*)> error_line;      // "frameserve: ..." on one line
 };
-
-enum class ImageFormat { kJpeg, kPng };
 
 // A frame in RGB24, or the reply that says why there is none.
 struct Picture {

@@ -200,8 +200,8 @@
   // Pictures are asked ahead of the clock by the time they take to come, two at a time so the tool
   // renders one while the browser decodes the other; each is shown when the clock reaches it, and one
   // the clock has passed is dropped, never shown late.
-  const player = { on: false, run: 0, from: 0, startTime: 0, sources: [], late: 0,
-                   asking: 0, next: 0, ready: new Map(), latency: 0.1 };
+  const player = { on: false, run: 0, from: 0, startTime: 0, sources: [], late: 0, dropped: 0,
+                   asking: 0, next: 0, ready: new Map(), latency: 0.1, spread: 0.05 };
   const kLead = 0.3;   // seconds from P to the first sound: time to fetch the first of it
   const kAhead = 2;    // seconds of sound kept scheduled
   const kInFlight = 2;
@@ -249,7 +249,10 @@
     let due = null;
     for (const [f, picture] of player.ready) {
       if (f > n) continue;
-      if (due) due.bitmap.close();
+      if (due) {
+        due.bitmap.close();
+        player.dropped++;
+      }
       due = picture;
       player.ready.delete(f);
     }
@@ -267,10 +270,18 @@
     requestAnimationFrame(() => follow(run));
   }
 
+  // A picture's time from asking to decoded, as a mean and a mean deviation, the way TCP times its
+  // round trips; asked that far ahead (mean and twice the deviation) nearly all come in time. Late ones
+  // count too: learning only from those shown, the estimate would never learn that it falls short.
+  function took(seconds) {
+    player.spread = 0.75 * player.spread + 0.25 * Math.abs(seconds - player.latency);
+    player.latency = 0.875 * player.latency + 0.125 * seconds;
+  }
+
   // A request's turn ends when its reply is in: the next one is asked while this one decodes.
   function askAhead(run) {
     while (player.asking < kInFlight) {
-      const n = Math.max(player.next, playedFrame() + Math.ceil(player.latency * fps()));
+      const n = Math.max(player.next, playedFrame() + Math.ceil((player.latency + 2 * player.spread) * fps()));
       if (n > lastFrame()) return;
       player.next = n + 1;
       player.asking++;
@@ -284,8 +295,12 @@
         askAhead(run);
         if (!image) return;
         decode(image).then((picture) => {
-          if (run !== player.run || picture.frame < playedFrame()) return picture.bitmap.close();
-          player.latency = 0.8 * player.latency + 0.2 * (performance.now() - asked) / 1000;
+          if (run !== player.run) return picture.bitmap.close();
+          took((performance.now() - asked) / 1000);
+          if (picture.frame < playedFrame()) {
+            player.dropped++;
+            return picture.bitmap.close();
+          }
           player.ready.set(picture.frame, picture);
         }, failed);
       }, (error) => {
@@ -366,6 +381,7 @@
     playing: () => player.on,
     playedFrame: () => (player.on ? playedFrame() : null),
     lateSound: () => player.late,
+    droppedPictures: () => player.dropped,  // came after their time, or were overtaken before drawn
   };
 
   const start = /^#f=(\d+)$/.exec(location.hash);

@@ -207,6 +207,41 @@ TEST_F(PreviewServerTest, PicturesShowTheClipsColoursAsFfmpegDoes) {
   std::filesystem::remove(clip);
 }
 
+int ImageWidth(const std::string& image, bool png) {
+  if (png) {  // IHDR's width, big-endian, after the signature and the chunk's length and type
+    const auto at = [&image](size_t i) { return static_cast<int>(static_cast<unsigned char>(image.at(i))); };
+    return at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19);
+  }
+  const tjhandle jpeg = tjInitDecompress();
+  int width = 0, height = 0, subsampling = 0, colourspace = 0;
+  EXPECT_EQ(tjDecompressHeader3(jpeg, reinterpret_cast<const unsigned char*>(image.data()), image.size(), &width,
+                                &height, &subsampling, &colourspace),
+            0);
+  tjDestroy(jpeg);
+  return width;
+}
+
+// Pictures already sent are kept for steps back; once the script has run again none of them is served.
+TEST_F(PreviewServerTest, AReloadNeverServesAPictureOfTheOldScript) {
+  for (const bool png : {false, true}) {
+    SCOPED_TRACE(png ? "PNG" : "JPEG");
+    script_text_ = kClip;
+    ASSERT_EQ(Get("/reload")->status, 200);
+    const std::string query = png ? "n=3&format=png" : "n=3";
+    const std::string before = Get("/frame", query)->body;
+    EXPECT_EQ(ImageWidth(before, png), 64);
+    EXPECT_EQ(Get("/frame", query)->body, before) << "asked again, the same picture";
+
+    script_text_ = "TestSource(width=32, height=48, frames=20)";
+    EXPECT_EQ(Get("/frame", query)->body, before) << "the script is read again only when reloaded";
+    ASSERT_EQ(Get("/reload")->status, 200);
+    const auto after = Get("/frame", query);
+    ASSERT_EQ(after->status, 200);
+    EXPECT_EQ(after->get_header_value("X-Frame"), "3");
+    EXPECT_EQ(ImageWidth(after->body, png), 32);
+  }
+}
+
 TEST_F(PreviewServerTest, SoundIsTheWindowsAudioAsWav) {
   const VideoInfo vi = Clip();
   const PClip clip = frameserve::RunScript(env_, kClip).AsClip();
