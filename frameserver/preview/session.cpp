@@ -8,6 +8,7 @@
 #include "frameserver/preview/jpeg_encoder.h"
 #include "frameserver/writers/wav_writer.h"
 #include "host/audio_math.h"
+#include "host/audio_span.h"
 
 namespace frameserve {
 namespace {
@@ -121,20 +122,16 @@ Reply PreviewSession::Sound(int64_t first, int64_t count) {
   first = std::clamp<int64_t>(first, -count, vi.num_frames);
   const int64_t start = FrameStartSample(vi, first);
   const int64_t samples = FrameStartSample(vi, first + count) - start;
-  const int64_t frame_bytes = int64_t{SampleWidth(vi.sample_type)} * vi.nchannels;
-  const std::vector<uint8_t> header = WavHeader(vi, static_cast<uint64_t>(samples * frame_bytes));
+  const int64_t bytes = samples * SampleBytes(vi);
+  const std::vector<uint8_t> header = WavHeader(vi, static_cast<uint64_t>(bytes));
 
   Reply reply;
   reply.content_type = "audio/wav";
   reply.body.assign(header.begin(), header.end());
-  const char silence = vi.sample_type == kSampleInt8 ? '\x80' : '\0';
-  reply.body.resize(header.size() + static_cast<size_t>(samples * frame_bytes), silence);
+  reply.body.resize(header.size() + static_cast<size_t>(bytes));
   // Only the part inside the clip is asked of it; sources differ in what they give past their ends.
-  const int64_t inside_start = std::clamp<int64_t>(start, 0, vi.num_audio_samples);
-  const int64_t inside_end = std::clamp<int64_t>(start + samples, 0, vi.num_audio_samples);
-  if (inside_end > inside_start)
-    clip_->GetAudio(reply.body.data() + header.size() + (inside_start - start) * frame_bytes, inside_start,
-                    inside_end - inside_start, script_.env);
+  ServeAudio(reply.body.data() + header.size(), start, samples, 0, vi.num_audio_samples, vi,
+             [&](uint8_t* out, int64_t from, int64_t n) { clip_->GetAudio(out, from, n, script_.env); });
   if (reply.body.size() & 1) reply.body += '\0';  // chunks end on an even byte
   reply.headers.emplace_back("X-Frame", std::to_string(first));
   return reply;
