@@ -14,6 +14,9 @@ namespace frameserve {
 namespace {
 
 constexpr size_t kBufferSize = size_t{1} << 20;
+// A block this large (a pipe's whole capacity) gains nothing from being gathered: it is written from
+// where it lies, which spares a video frame's planes a copy.
+constexpr size_t kDirectWriteSize = size_t{64} << 10;
 
 // ".out.wav.<pid>-<n>.tmp" beside the target: same directory, so the rename cannot cross file systems.
 std::filesystem::path TemporaryName(const std::filesystem::path& target) {
@@ -63,9 +66,9 @@ void OutputFile::Fail(const std::string& cause) const { throw IoError("cannot wr
 
 void OutputFile::Write(const void* data, size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  if (buffer_.size() + size > kBufferSize) Flush();
-  if (size >= kBufferSize)
-    WriteAll(bytes, size);  // a block as large as the buffer gains nothing from it
+  if (buffer_.size() + size > kBufferSize || size >= kDirectWriteSize) Flush();
+  if (size >= kDirectWriteSize)
+    WriteAll(bytes, size);
   else
     buffer_.insert(buffer_.end(), bytes, bytes + size);
 }
