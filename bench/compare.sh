@@ -2,11 +2,13 @@
 # frameserve's SoundTrace against the pipeline a user would otherwise pick (ffmpeg's showwaves stacked
 # under the picture), on the same H.264 clip and to the same output: Y4M on a pipe to /dev/null. The two
 # run alternately, so drift on a shared machine touches both alike; medians are printed, with bare
-# decodes of each tool and frameserve's indexing time to show where the time goes, and the peak memory of
-# each (the largest resident set, from /usr/bin/time).
+# decodes of each tool, FFMS2 decoding the video alone (the floor under any MediaSource render) and
+# frameserve's indexing time to show where the time goes, and the peak memory of each (the largest
+# resident set, from /usr/bin/time).
 #
 #   bench/compare.sh [BUILD_DIR]        (default: build; RUNS=5 runs of each; 1920x1080 for 20 s)
 #   WIDTH=3840 HEIGHT=2160 DURATION=5 bench/compare.sh        the 4K row
+#   MKV=1 ...                           also both tools' lossless Matroska (FFV1) of the bare clip
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,12 +31,24 @@ ln -sf "$(basename "$clip")" clip.mp4
 ours_trace() { "$frameserve" render -e 'MediaSource("clip.mp4").SoundTrace()' -o - --quiet; }
 # shortest=1: the AAC decoder hands out a few hundred samples past the 20 s, which showwaves turns
 # into a 501st picture; the peer stops with the video, as frameserve does.
-waves="[0:a]showwaves=s=${width}x${strip}:mode=point:rate=25,format=yuv420p,setpts=N/(25*TB)[w]"
+# showwaves needs at least one sample per column of each picture (48000 / 25 = 1920): wider pictures
+# get 1920 columns, each drawn twice or more by the scaler, as a user would do it. Given fewer samples
+# than columns, showwaves 5.1 takes minutes over a 4K clip.
+columns=$((width < 1920 ? width : 1920))
+widen=""
+((columns == width)) || widen="scale=${width}:${strip}:flags=neighbor,"
+waves="[0:a]showwaves=s=${columns}x${strip}:mode=point:rate=25,${widen}format=yuv420p,setpts=N/(25*TB)[w]"
 peer_trace() { ffmpeg -v error -i clip.mp4 -filter_complex "$waves;[0:v][w]vstack=shortest=1" -f yuv4mpegpipe -; }
 ours_decode() { "$frameserve" render -e 'MediaSource("clip.mp4")' -o - --quiet; }
 peer_decode() { ffmpeg -v error -i clip.mp4 -f yuv4mpegpipe -; }
 ours_index() { "$frameserve" info --no-index-cache -e 'MediaSource("clip.mp4")'; }
-export frameserve waves  # the commands run in a shell of their own, under /usr/bin/time
+floor_decode() { "$floor" clip.mp4 "$floor_index"; }
+ours_mkv() { "$frameserve" render -e 'MediaSource("clip.mp4")' -o ours.mkv --quiet; }
+# The same codecs as frameserve's defaults for this clip: FFV1, and the decoder's float samples as they are.
+peer_mkv() { ffmpeg -nostdin -v error -y -i clip.mp4 -c:v ffv1 -c:a pcm_f32le peer.mkv; }
+floor=$build/bench/ffms2_decode floor_index=$media/cache/floor-${width}x${height}-${duration}s.ffindex
+[[ -x $floor ]] || { echo "compare.sh: no $floor; build the project with its benchmarks" >&2; exit 1; }
+export frameserve waves floor floor_index  # the commands run in a shell of their own, under /usr/bin/time
 
 # "wall cpu peak": seconds taken by a command whose output goes to /dev/null, the processor seconds
 # (user + system, all threads) it used, and its peak memory in MiB. On a shared machine the second
@@ -68,15 +82,19 @@ for tool in ours peer; do
   echo "  $tool: $n frames of ${width}x$((height + strip))" >&2
   [[ $n == "$frames" ]] || { echo "compare.sh: $tool made $n frames, not $frames" >&2; exit 1; }
 done
+floor_decode >&2  # indexes the clip for the floor's later runs
 
 ratio() { echo "scale=3; $1 / $2" | bc; }
 wall() { echo "$1" | cut -d' ' -f1; }
 cpu() { echo "$1" | cut -d' ' -f2; }
 peak() { echo "$1" | cut -d' ' -f3; }
 
-declare -a ow oc om pw pc pm dw dc ew ec iw rw rc rm rdw rdc row roc rpw rpc
+declare -a ow oc om pw pc pm dw dc dm ew ec em fw fc fm iw rw rc rm rdw rdc row roc rpw rpc rof rpf
 for ((i = 0; i < runs; ++i)); do
   o=$(seconds ours_trace) p=$(seconds peer_trace) d=$(seconds ours_decode) e=$(seconds peer_decode)
+  f=$(seconds floor_decode)
+  dm+=("$(peak "$d")") em+=("$(peak "$e")") fw+=("$(wall "$f")") fc+=("$(cpu "$f")") fm+=("$(peak "$f")")
+  rof+=("$(ratio "$(wall "$o")" "$(wall "$f")")") rpf+=("$(ratio "$(wall "$p")" "$(wall "$f")")")
   ow+=("$(wall "$o")") oc+=("$(cpu "$o")") pw+=("$(wall "$p")") pc+=("$(cpu "$p")")
   om+=("$(peak "$o")") pm+=("$(peak "$p")") rm+=("$(ratio "$(peak "$o")" "$(peak "$p")")")
   dw+=("$(wall "$d")") dc+=("$(cpu "$d")") ew+=("$(wall "$e")") ec+=("$(cpu "$e")")
@@ -85,20 +103,37 @@ for ((i = 0; i < runs; ++i)); do
   rdw+=("$(ratio "$(wall "$e")" "$(wall "$d")")") rdc+=("$(ratio "$(cpu "$e")" "$(cpu "$d")")")
   row+=("$(ratio "$(wall "$o")" "$(wall "$d")")") roc+=("$(ratio "$(cpu "$o")" "$(cpu "$d")")")
   rpw+=("$(ratio "$(wall "$p")" "$(wall "$e")")") rpc+=("$(ratio "$(cpu "$p")" "$(cpu "$e")")")
-  echo "  run $((i + 1)) (wall, cpu): ours $o, peer $p; bare decodes $d, $e" >&2
+  echo "  run $((i + 1)) (wall, cpu, peak): ours $o, peer $p; bare decodes $d, $e; FFMS2 alone $f" >&2
 done
 
 m() { median "$@"; }
 echo "medians of $runs runs, ${frames} frames of ${width}x${height} H.264 to Y4M    wall s    cpu s  peak MiB"
 printf '  %-44s %8s %8s %8s\n' "frameserve MediaSource().SoundTrace()" "$(m "${ow[@]}")" "$(m "${oc[@]}")" \
   "$(m "${om[@]}")" "ffmpeg showwaves + vstack" "$(m "${pw[@]}")" "$(m "${pc[@]}")" "$(m "${pm[@]}")"
-printf '  %-44s %8s %8s\n' \
-  "frameserve MediaSource() (bare decode)" "$(m "${dw[@]}")" "$(m "${dc[@]}")" \
-  "ffmpeg (bare decode)" "$(m "${ew[@]}")" "$(m "${ec[@]}")" \
-  "frameserve info, not cached (index and open)" "$(m "${iw[@]}")" ""
+printf '  %-44s %8s %8s %8s\n' \
+  "frameserve MediaSource() (bare decode)" "$(m "${dw[@]}")" "$(m "${dc[@]}")" "$(m "${dm[@]}")" \
+  "ffmpeg (bare decode)" "$(m "${ew[@]}")" "$(m "${ec[@]}")" "$(m "${em[@]}")" \
+  "FFMS2 alone, the video decoded (the floor)" "$(m "${fw[@]}")" "$(m "${fc[@]}")" "$(m "${fm[@]}")"
+printf '  %-44s %8s\n' "frameserve info, not cached (index and open)" "$(m "${iw[@]}")"
 echo "medians of the per-run ratios"
 printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.25 at 1080p, 1.05 at 4K)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
   "bare decode, ffmpeg / frameserve" "$(m "${rdw[@]}")" "$(m "${rdc[@]}")" \
   "frameserve, SoundTrace / bare decode" "$(m "${row[@]}")" "$(m "${roc[@]}")" \
   "ffmpeg, showwaves / bare decode" "$(m "${rpw[@]}")" "$(m "${rpc[@]}")" \
+  "frameserve SoundTrace / the FFMS2 floor" "$(m "${rof[@]}")" "" \
+  "ffmpeg showwaves / the FFMS2 floor" "$(m "${rpf[@]}")" "" \
   "peak memory, ours / peer (target <= 1.0)" "$(m "${rm[@]}")" ""
+
+[[ ${MKV:-0} == 1 ]] || exit 0
+declare -a kow kpw kom kpm krm
+for ((i = 0; i < runs; ++i)); do
+  o=$(seconds ours_mkv) p=$(seconds peer_mkv)
+  kow+=("$(wall "$o")") kpw+=("$(wall "$p")") kom+=("$(peak "$o")") kpm+=("$(peak "$p")")
+  krm+=("$(ratio "$(peak "$o")" "$(peak "$p")")")
+  echo "  Matroska run $((i + 1)) (wall, cpu, peak): ours $o, peer $p" >&2
+done
+rm -f ours.mkv peer.mkv
+echo "medians of $runs runs, the bare clip to FFV1 in Matroska                wall s  peak MiB"
+printf '  %-56s %8s %8s\n' "frameserve render -o ours.mkv" "$(m "${kow[@]}")" "$(m "${kom[@]}")" \
+  "ffmpeg -c:v ffv1 -c:a pcm_f32le" "$(m "${kpw[@]}")" "$(m "${kpm[@]}")"
+printf '  %-56s %8s\n' "peak memory, ours / peer (target <= 1.0)" "$(m "${krm[@]}")"
