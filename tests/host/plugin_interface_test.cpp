@@ -90,7 +90,7 @@ TEST(FramePlanes, ChromaIsHalvedAndAbsentWithoutChromaPitch) {
 }
 
 TEST(ScriptValues, ReadWithDefaultsWhenTheTagDiffers) {
-  const AVSValue integer(7), boolean(true), nothing, text("x");
+  const AVSValue integer(7), boolean(true), nothing{}, text("x");
   EXPECT_EQ(integer.AsInt(3), 7);
   EXPECT_EQ(boolean.AsInt(3), 3);
   EXPECT_EQ(nothing.AsInt(3), 3);
