@@ -23,6 +23,7 @@ clip=$media/clip-${width}x${height}-${duration}s.mp4
 export XDG_CACHE_HOME=$media/cache
 
 [[ -x $frameserve ]] || { echo "compare.sh: no $frameserve; build the project first" >&2; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "compare.sh: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
 source "$root/bench/media.sh"
 make_clip "$clip" "$width" "$height" "$duration" veryfast
 
