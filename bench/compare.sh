@@ -9,6 +9,8 @@
 #   bench/compare.sh [BUILD_DIR]        (default: build; RUNS=5 runs of each; 1920x1080 for 20 s)
 #   WIDTH=3840 HEIGHT=2160 DURATION=5 bench/compare.sh        the 4K row
 #   MKV=1 ...                           also both tools' lossless Matroska (FFV1) of the bare clip
+#   OPEN=1 ...                          also the open rows: a frame from the middle of a long file,
+#                                       first and second open (bench/open.sh, which runs them alone)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -125,16 +127,20 @@ printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.25 at 1080p, 1.05 at 4K)" "
   "ffmpeg showwaves / the FFMS2 floor" "$(m "${rpf[@]}")" "" \
   "peak memory, ours / peer (target <= 1.0)" "$(m "${rm[@]}")" ""
 
-[[ ${MKV:-0} == 1 ]] || exit 0
-declare -a kow kpw kom kpm krm
-for ((i = 0; i < runs; ++i)); do
-  o=$(seconds ours_mkv) p=$(seconds peer_mkv)
-  kow+=("$(wall "$o")") kpw+=("$(wall "$p")") kom+=("$(peak "$o")") kpm+=("$(peak "$p")")
-  krm+=("$(ratio "$(peak "$o")" "$(peak "$p")")")
-  echo "  Matroska run $((i + 1)) (wall, cpu, peak): ours $o, peer $p" >&2
-done
-rm -f ours.mkv peer.mkv
-echo "medians of $runs runs, the bare clip to FFV1 in Matroska                wall s  peak MiB"
-printf '  %-56s %8s %8s\n' "frameserve render -o ours.mkv" "$(m "${kow[@]}")" "$(m "${kom[@]}")" \
-  "ffmpeg -c:v ffv1 -c:a pcm_f32le" "$(m "${kpw[@]}")" "$(m "${kpm[@]}")"
-printf '  %-56s %8s\n' "peak memory, ours / peer (target <= 1.0)" "$(m "${krm[@]}")"
+if [[ ${MKV:-0} == 1 ]]; then
+  declare -a kow kpw kom kpm krm
+  for ((i = 0; i < runs; ++i)); do
+    o=$(seconds ours_mkv) p=$(seconds peer_mkv)
+    kow+=("$(wall "$o")") kpw+=("$(wall "$p")") kom+=("$(peak "$o")") kpm+=("$(peak "$p")")
+    krm+=("$(ratio "$(peak "$o")" "$(peak "$p")")")
+    echo "  Matroska run $((i + 1)) (wall, cpu, peak): ours $o, peer $p" >&2
+  done
+  rm -f ours.mkv peer.mkv
+  echo "medians of $runs runs, the bare clip to FFV1 in Matroska                wall s  peak MiB"
+  printf '  %-56s %8s %8s\n' "frameserve render -o ours.mkv" "$(m "${kow[@]}")" "$(m "${kom[@]}")" \
+    "ffmpeg -c:v ffv1 -c:a pcm_f32le" "$(m "${kpw[@]}")" "$(m "${kpm[@]}")"
+  printf '  %-56s %8s\n' "peak memory, ours / peer (target <= 1.0)" "$(m "${krm[@]}")"
+fi
+
+[[ ${OPEN:-0} == 1 ]] && RUNS=$runs bash "$root/bench/open.sh" "$build"
+exit 0
