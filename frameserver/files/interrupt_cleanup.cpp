@@ -22,11 +22,11 @@ Registry& TheRegistry() {
 
 }  // namespace
 
-RemovedOnInterrupt::RemovedOnInterrupt(const std::filesystem::path& path) {
+RemovedOnInterrupt::RemovedOnInterrupt(const std::filesystem::path& path, const std::function<bool()>& create) {
   Registry& r = TheRegistry();
   const std::lock_guard lock(r.mutex);
   id_ = r.next_id++;
-  r.paths.emplace(id_, path.string());
+  if (create()) r.paths.emplace(id_, path.string());
 }
 
 RemovedOnInterrupt::~RemovedOnInterrupt() {

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace frameserve {
 
-// Registers path for as long as it lives.
+// Registers a file for as long as it lives.
 class RemovedOnInterrupt {
  public:
-  explicit RemovedOnInterrupt(const std::filesystem::path& path);
+  // Makes the file at path with create and registers it in one step, under the registry's lock: an
+  // interrupt handled at that moment either finds the file registered or ends the process before it
+  // is made. When create returns false (it could not make the file), nothing is registered.
+  RemovedOnInterrupt(const std::filesystem::path& path, const std::function<bool()>& create);
   ~RemovedOnInterrupt();
   RemovedOnInterrupt(const RemovedOnInterrupt&) = delete;
   RemovedOnInterrupt& operator=(const RemovedOnInterrupt&) = delete;

@@ -114,8 +114,11 @@ void WriteCached(const fs::path& file, const std::string& key, FFMS_Index* index
   std::error_code ignored;
   fs::create_directories(file.parent_path(), ignored);
   const fs::path temporary = file.string() + "." + std::to_string(getpid()) + ".tmp";
-  const RemovedOnInterrupt cleanup(temporary);
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = -1;
+  const RemovedOnInterrupt cleanup(temporary, [&] {
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
   bool written = fd >= 0;
   for (const auto& [data, length] : {std::pair{reinterpret_cast<const uint8_t*>(head.data()), head.size()},
                                      std::pair{static_cast<const uint8_t*>(buffer), size}}) {

@@ -27,9 +27,10 @@ struct AvDeleter {
   void operator()(AVCodecContext* p) const { avcodec_free_context(&p); }
   void operator()(SwsContext* p) const { sws_freeContext(p); }
   void operator()(SwrContext* p) const { swr_free(&p); }
-  // A muxer's own output is closed with it (what it wrote so far is left to the caller to discard).
+  // A muxer's own output is closed with it (what it wrote so far is left to the caller to discard); an
+  // output the caller gave it stays the caller's.
   void operator()(AVFormatContext* p) const {
-    if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    if (p->pb && !(p->oformat->flags & AVFMT_NOFILE) && !(p->flags & AVFMT_FLAG_CUSTOM_IO)) avio_closep(&p->pb);
     avformat_free_context(p);
   }
 };

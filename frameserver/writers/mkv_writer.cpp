@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/writers/descriptor_output.h"
 #include "frameserver/writers/encoders.h"
 #include "frameserver/writers/sinks.h"
 
@@ -19,7 +20,7 @@ class MkvSink final : public Sink {
  public:
   MkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out, const std::string& vcodec,
           const std::string& acodec)
-      : out_(out), muxer_(NewMuxer()) {
+      : out_(out), io_(NewDescriptorOutput(out.Descriptor())), muxer_(NewMuxer()) {
     if (vi.HasVideo()) {
       if (vi.fps_numerator == 0 || vi.fps_numerator > INT32_MAX || vi.fps_denominator > INT32_MAX)
         throw Error("the clip's frame rate " + std::to_string(vi.fps_numerator) + "/" +
@@ -28,9 +29,9 @@ class MkvSink final : public Sink {
       planes_.emplace(vi);
     }
     if (vi.HasAudio()) audio_.emplace(muxer_.get(), out, vi, acodec);
-    // The muxer writes the temporary file itself: it seeks back to finish the headers.
-    const int opened = avio_open(&muxer_->pb, out.TemporaryPath().c_str(), AVIO_FLAG_WRITE);
-    if (opened < 0) out.Fail(AvErrorText(opened));
+    // The muxer writes the temporary file through its descriptor, and seeks back to finish the headers.
+    muxer_->pb = io_.get();
+    muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
     const int header = avformat_write_header(muxer_.get(), nullptr);
     if (header < 0) out.Fail(AvErrorText(header));
   }
@@ -43,13 +44,14 @@ class MkvSink final : public Sink {
     if (video_) video_->Flush();
     const int trailer = av_write_trailer(muxer_.get());
     if (trailer < 0) out_.Fail(AvErrorText(trailer));
-    const int closed = avio_closep(&muxer_->pb);
-    if (closed < 0) out_.Fail(AvErrorText(closed));
+    avio_flush(io_.get());
+    if (io_->error < 0) out_.Fail(AvErrorText(io_->error));
   }
 
  private:
   OutputFile& out_;
-  AvPtr<AVFormatContext> muxer_;  // first in, last out: the encoders' streams belong to it
+  DescriptorOutput io_;           // outlives the muxer that writes through it
+  AvPtr<AVFormatContext> muxer_;  // before the encoders, which it outlives: their streams belong to it
   std::optional<VideoEncoder> video_;
   std::optional<AudioEncoder> audio_;
   std::optional<FramePlanes> planes_;

@@ -43,10 +43,13 @@ OutputFile::OutputFile(const std::filesystem::path& target)
   // A name already taken (a crashed run's leftover) is skipped rather than reused.
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = TemporaryName(target);
-    interrupt_cleanup_.emplace(temporary_);
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && (errno != EEXIST || attempt == 100)) {
-      const int error = errno;
+    int error = 0;
+    interrupt_cleanup_.emplace(temporary_, [&] {
+      fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      error = errno;
+      return fd_ >= 0;
+    });
+    if (fd_ < 0 && (error != EEXIST || attempt == 100)) {
       temporary_.clear();
       interrupt_cleanup_.reset();
       Fail(error);

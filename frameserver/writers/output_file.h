@@ -30,8 +30,9 @@ class OutputFile {
   void Write(const void* data, size_t size);
   void Commit();
 
-  // The temporary file, for writers that open it themselves (the muxer); empty for standard output.
-  const std::filesystem::path& TemporaryPath() const { return temporary_; }
+  // Where the bytes go, for a writer that must also seek (the muxer): it writes through this, never
+  // opening the file again by name, and leaves Write() unused.
+  int Descriptor() const { return fd_; }
   // Throws "cannot write 'out.wav': <cause>".
   [[noreturn]] void Fail(int error_number) const;
   [[noreturn]] void Fail(const std::string& cause) const;
@@ -42,7 +43,7 @@ class OutputFile {
 
   std::filesystem::path target_;
   std::filesystem::path temporary_;
-  std::optional<RemovedOnInterrupt> interrupt_cleanup_;  // of temporary_, from before it exists
+  std::optional<RemovedOnInterrupt> interrupt_cleanup_;  // of temporary_, registered as it is made
   std::string name_;  // "'out.wav'" or "to standard output", as messages name the target
   int fd_ = -1;
   bool committed_ = false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "frameserver/writers/sinks.h"
 #include "host/audio_math.h"
 #include "tests/frameserver/writers/render_fixture.h"
 
@@ -175,6 +176,25 @@ TEST_F(RenderTest, MkvEncoderChoicesAndRefusals) {
   // FFV1 takes odd sizes in 4:2:0, chroma rounded up: only a refusal is explained.
   frameserve::Render(new ScriptedClip(Video(15, 9, kPixelTypeYV12, 2)), env, dir / "odd.mkv", {});
   EXPECT_EQ(Probe(dir / "odd.mkv", "stream=width,height"), "width=15\nheight=9\n");
+}
+
+// An interrupt removes the temporary file while the muxer is being set up; the muxer must not make it
+// again (by opening the name), or the process would end leaving it behind.
+TEST_F(RenderTest, MkvMuxerNeverMakesAgainATemporaryFileThatWasRemoved) {
+  auto* source = new ScriptedClip(WithAudio(Video(8, 4, kPixelTypeYV12, 3), 48000, 2, kSampleInt16, 5760));
+  PClip clip = source;
+  const VideoInfo& vi = source->GetVideoInfo();
+  frameserve::OutputFile out(dir / "out.mkv");
+  for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
+  const auto sink = frameserve::NewMkvSink(vi, {}, out, "", "");
+  std::vector<uint8_t> samples(1920 * 2 * 2);  // 16-bit stereo
+  for (int n = 0; n < vi.num_frames; ++n) {
+    sink->Frame(source->GetFrame(n, &env));
+    source->GetAudio(samples.data(), int64_t{n} * 1920, 1920, &env);
+    sink->Audio(samples.data(), 1920);
+  }
+  sink->Finish();
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace
