@@ -48,11 +48,13 @@ class Interrupt : public test_support::ToolTest {
     return pid;
   }
 
-  // The render is under way once its temporary file exists: the tool registers it for removal first.
-  bool AwaitTemporaryFile(pid_t pid) {
+  // The render is under way once its temporary file exists: the tool registers it for removal as it
+  // makes it. Only this process's file counts (".out.y4m.<pid>-0.tmp"), not one an earlier case left.
+  bool AwaitTemporaryFile(pid_t pid, const fs::path& out) {
+    const std::string prefix = "." + out.filename().string() + "." + std::to_string(pid) + "-";
     for (;;) {
       for (const auto& entry : fs::directory_iterator(dir))
-        if (entry.path().extension() == ".tmp") return true;
+        if (entry.path().filename().string().starts_with(prefix)) return true;
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) return false;  // ended without starting to write
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -89,7 +91,7 @@ TEST_F(Interrupt, RemovesTheTemporaryFileAndKeepsTheTarget) {
             load + "TestSource(width=64, height=48, frames=50).Stall(after=" + std::to_string(output.after) + ")";
         const pid_t pid = StartRender(script, out);
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(AwaitTemporaryFile(pid)) << test_support::ReadBytes(dir / "stderr");
+        ASSERT_TRUE(AwaitTemporaryFile(pid, out)) << test_support::ReadBytes(dir / "stderr");
         kill(pid, signal);
         int status = 0;
         ASSERT_TRUE(AwaitEnd(pid, status)) << "the tool went on after the signal";
