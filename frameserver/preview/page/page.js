@@ -126,7 +126,13 @@
       stepping.want = null;
       try {
         const picture = await pictureOf(want.n, want.format);
-        if (!picture || player.on) continue;
+        if (player.on) continue;
+        if (!picture) {
+          // A newer request took this one's place at the tool (a read-ahead that came in later, another
+          // tab): asked again while the frame is still the one wanted, or the page would keep the old.
+          if (!stepping.want && want.n === frame && want.format === format()) stepping.want = want;
+          continue;
+        }
         draw(picture);
         const ahead = want.n + stepping.stride;
         if (!stepping.want && ahead >= 0 && ahead <= lastFrame()) pictureOf(ahead, want.format).catch(() => {});

@@ -237,6 +237,24 @@ class PreviewPage(unittest.TestCase):
         self.assertEqual(png[:2], jpeg[:2])
         self.driver.find_element(By.ID, "exact").click()
 
+    def test_7b_a_picture_superseded_at_the_tool_is_asked_for_again(self):
+        self.open_page("#f=30")
+        self.wait_shown(30)
+        # The tool answers 409 when a newer request takes a waiting one's place; the page must not give
+        # up on the frame it still wants. The first request for frame 57 is answered so here.
+        self.driver.execute_script("""
+            const real = window.fetch;
+            let refused = false;
+            window.fetch = (url, ...rest) => {
+              if (!refused && /[?&]n=57(&|$)/.test(String(url))) {
+                refused = true;
+                return Promise.resolve(new Response('superseded by a newer request', { status: 409 }));
+              }
+              return real(url, ...rest);
+            };""")
+        self.driver.execute_script("location.hash = '#f=57'")
+        self.wait_shown(57)
+
     def test_8_space_plays_the_window_served_as_wav(self):
         self.open_page("#f=10")
         self.wait_shown(10)
