@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "frameserver/files/interrupt_cleanup.h"
+#include "frameserver/files/write_fully.h"
 
 namespace frameserve {
 namespace {
@@ -119,15 +120,7 @@ void WriteCached(const fs::path& file, const std::string& key, FFMS_Index* index
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     return fd >= 0;
   });
-  bool written = fd >= 0;
-  for (const auto& [data, length] : {std::pair{reinterpret_cast<const uint8_t*>(head.data()), head.size()},
-                                     std::pair{static_cast<const uint8_t*>(buffer), size}}) {
-    for (size_t done = 0; written && done < length;) {
-      const ssize_t n = write(fd, data + done, length - done);
-      written = n > 0 || (n < 0 && errno == EINTR);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-  }
+  bool written = fd >= 0 && WriteFully(fd, head.data(), head.size()) == 0 && WriteFully(fd, buffer, size) == 0;
   FFMS_FreeIndexBuffer(&buffer);
   if (fd >= 0 && close(fd) != 0) written = false;
   if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) unlink(temporary.c_str());

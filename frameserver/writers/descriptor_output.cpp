@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "frameserver/files/write_fully.h"
+
 namespace frameserve {
 namespace {
 
@@ -20,12 +22,8 @@ constexpr int kBufferSize = 64 << 10;
 int DescriptorOf(void* opaque) { return static_cast<int>(reinterpret_cast<intptr_t>(opaque)); }
 
 int Write(void* opaque, uint8_t* data, int size) {
-  for (int done = 0; done < size;) {
-    const ssize_t n = write(DescriptorOf(opaque), data + done, static_cast<size_t>(size - done));
-    if (n < 0 && errno != EINTR) return AVERROR(errno);
-    if (n > 0) done += static_cast<int>(n);
-  }
-  return size;
+  const int error = WriteFully(DescriptorOf(opaque), data, static_cast<size_t>(size));
+  return error != 0 ? AVERROR(error) : size;
 }
 
 int64_t Seek(void* opaque, int64_t offset, int whence) {

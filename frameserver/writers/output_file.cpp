@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/files/write_fully.h"
 
 namespace frameserve {
 namespace {
@@ -81,16 +82,8 @@ void OutputFile::Flush() {
   buffer_.clear();
 }
 
-void OutputFile::WriteAll(const unsigned char* p, size_t left) {
-  while (left > 0) {
-    const ssize_t written = write(fd_, p, left);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    p += written;
-    left -= static_cast<size_t>(written);
-  }
+void OutputFile::WriteAll(const unsigned char* p, size_t size) {
+  if (const int error = WriteFully(fd_, p, size); error != 0) Fail(error);
 }
 
 void OutputFile::Commit() {
