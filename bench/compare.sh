@@ -14,19 +14,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-runs=${RUNS:-5}
-frameserve=$build/bin/frameserve
-media=$build/bench-media
+source "$root/bench/media.sh"
+bench_paths compare.sh "${1:-}"
 width=${WIDTH:-1920} height=${HEIGHT:-1080} duration=${DURATION:-20} strip=80
 frames=$((duration * 25))
 clip=$media/clip-${width}x${height}-${duration}s.mp4
 # Indexes are cached beside the clip, never in the user's home; the first run of each command fills it.
 export XDG_CACHE_HOME=$media/cache
 
-[[ -x $frameserve ]] || { echo "compare.sh: no $frameserve; build the project first" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "compare.sh: needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
-source "$root/bench/media.sh"
 make_clip "$clip" "$width" "$height" "$duration" veryfast
 
 cd "$media"

@@ -1,4 +1,15 @@
-# Sourced by the comparison scripts: the test clips they make once with ffmpeg, and the median.
+# Sourced by the comparison scripts: where things are, the test clips they make once with ffmpeg, and
+# the median.
+
+# bench_paths SCRIPT [BUILD_DIR]: sets build, runs (RUNS, default 5), frameserve and media (the clips'
+# folder); ends the script when the project is not built.
+bench_paths() {
+  build=$(cd "${2:-$root/build}" && pwd)
+  runs=${RUNS:-5}
+  frameserve=$build/bin/frameserve
+  media=$build/bench-media
+  [[ -x $frameserve ]] || { echo "$1: no $frameserve; build the project first" >&2; exit 1; }
+}
 
 # make_clip FILE WIDTH HEIGHT SECONDS PRESET: H.264 at 25 fps with 48 kHz stereo AAC, made once.
 make_clip() {

@@ -7,13 +7,9 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-runs=${RUNS:-5}
-frameserve=$build/bin/frameserve
-media=$build/bench-media
-clip=$media/long-1280x720-600s.mp4
-[[ -x $frameserve ]] || { echo "open.sh: no $frameserve; build the project first" >&2; exit 1; }
 source "$root/bench/media.sh"
+bench_paths open.sh "${1:-}"
+clip=$media/long-1280x720-600s.mp4
 make_clip "$clip" 1280 720 600 ultrafast
 export XDG_CACHE_HOME=$media/open-cache  # cleared before each first open, never the user's own
 out=$(mktemp -d)
