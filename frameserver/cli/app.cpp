@@ -17,6 +17,8 @@
 #include "frameserver/cli/process.h"
 #include "frameserver/preview/server.h"
 #include "frameserver/sources/media_index.h"
+#include "frameserver/sync/measure_sync.h"
+#include "frameserver/sync/sync_text.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -77,6 +79,19 @@ void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& comman
   }
 }
 
+// The whole clip, read as a render reads it, with the same progress line.
+void MeasureClip(const PClip& clip, ScriptEnvironment& env, const Command& command) {
+  std::optional<ProgressLine> progress;
+  std::function<void(const RenderProgress&)> tell;
+  if (ShowProgress(command.progress)) {
+    progress.emplace(stderr);
+    tell = [&progress](const RenderProgress& p) { progress->Update(p.frames_done, p.frames_total); };
+  }
+  SyncReport report = MeasureSync(*clip.get(), env, std::nullopt, tell);
+  progress.reset();  // its line ends before the report starts
+  PrintToStdout(command.json ? SyncJson(report) : SyncText(report));
+}
+
 // Serves until a stop signal, then ends cleanly: a preview has nothing to leave half-done.
 void Preview(Host& host, const Command& command) {
   PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
@@ -112,7 +127,9 @@ int RunTool(std::span<const std::string> args) {
     return 0;
   }
   const PClip clip = host.ScriptClip(command);  // released before the host that made it
-  if (command.kind == Command::Kind::kInfo) {
+  if (command.kind == Command::Kind::kSync) {
+    MeasureClip(clip, host.Environment(), command);
+  } else if (command.kind == Command::Kind::kInfo) {
     const VideoInfo& vi = clip->GetVideoInfo();
     const ClipProperties properties = host.Environment().PropertiesOf(clip);
     PrintToStdout(command.json ? InfoJson(vi, properties) : InfoText(vi, properties));

@@ -16,6 +16,7 @@ constexpr std::string_view kToolHelp =
     "  info    print the properties of a script's clip\n"
     "  render  write a script's clip to a file (.y4m, .wav, .png, .mkv) or to standard output\n"
     "  preview step through a script's clip in a web browser, seeing and hearing each frame\n"
+    "  sync    measure how far a script's sound is from its picture, by flashes and beeps\n"
     "\n"
     "'frameserve COMMAND --help' tells more about each.\n";
 
@@ -62,6 +63,21 @@ constexpr std::string_view kPreviewHelp =
     "  SCRIPT            a script file; R on the page reads it again\n"
     "  -e TEXT           the script itself, given on the command line\n"
     "  --port N          the port to listen on (default: a free one)\n"
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
+
+constexpr std::string_view kSyncHelp =
+    "usage: frameserve sync (SCRIPT | -e TEXT) [--json] [--progress | --quiet] [--no-index-cache]\n"
+    "\n"
+    "Reads the clip a script makes straight through and finds flashes (a frame much brighter than the\n"
+    "one before) and beeps (the onset of a tone burst, to the sample). Pairs each beep with the nearest\n"
+    "flash and prints, per pair, the frame, the picture and sound times and the offset (sound less\n"
+    "picture: positive means the sound is late), then the median offset, the worst and the drift.\n"
+    "\n"
+    "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
+    "  -e TEXT           the script itself, given on the command line\n"
+    "  --json            one JSON object in place of lines for a person to read\n"
+    "  --progress        show progress on stderr even when it is not a terminal\n"
+    "  --quiet           show no progress\n"
     "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
 
 class Parser {
@@ -144,6 +160,15 @@ bool ReadScript(Parser& parser, const std::string& arg, Command& command) {
   return true;
 }
 
+// Reads --progress or --quiet; true when arg was one.
+bool ReadProgress(const Parser& parser, const std::string& arg, std::optional<ProgressMode>& progress) {
+  if (arg != "--progress" && arg != "--quiet") return false;
+  const ProgressMode mode = arg == "--progress" ? ProgressMode::kOn : ProgressMode::kOff;
+  if (progress && *progress != mode) throw parser.Fail("--progress and --quiet exclude each other");
+  progress = mode;
+  return true;
+}
+
 void CheckScript(const Parser& parser, const Command& command) {
   if (command.script_text && !command.script_path.empty())
     throw parser.Fail("give a script file or -e TEXT, not both");
@@ -181,13 +206,7 @@ Command ParseRender(std::span<const std::string> args) {
     else if (arg == "--vcodec") parser.Once(vcodec, arg, parser.Value(arg));
     else if (arg == "--acodec") parser.Once(acodec, arg, parser.Value(arg));
     else if (arg == "--no-index-cache") command.index_cache = false;
-    else if (arg == "--progress" || arg == "--quiet") {
-      const ProgressMode mode = arg == "--progress" ? ProgressMode::kOn : ProgressMode::kOff;
-      if (progress && *progress != mode) throw parser.Fail("--progress and --quiet exclude each other");
-      progress = mode;
-    } else {
-      throw parser.Fail("unknown option '" + arg + "'");
-    }
+    else if (!ReadProgress(parser, arg, progress)) throw parser.Fail("unknown option '" + arg + "'");
   }
   parser.End();
   CheckScript(parser, command);
@@ -195,6 +214,24 @@ Command ParseRender(std::span<const std::string> args) {
   command.output = *output;
   command.vcodec = vcodec.value_or("");
   command.acodec = acodec.value_or("");
+  command.progress = progress.value_or(ProgressMode::kAuto);
+  return command;
+}
+
+Command ParseSync(std::span<const std::string> args) {
+  Parser parser("sync", args);
+  Command command;
+  command.kind = Command::Kind::kSync;
+  std::optional<ProgressMode> progress;
+  while (!parser.Done()) {
+    const std::string& arg = parser.Next();
+    if (ReadScript(parser, arg, command)) continue;
+    if (arg == "--json") command.json = true;
+    else if (arg == "--no-index-cache") command.index_cache = false;
+    else if (!ReadProgress(parser, arg, progress)) throw parser.Fail("unknown option '" + arg + "'");
+  }
+  parser.End();
+  CheckScript(parser, command);
   command.progress = progress.value_or(ProgressMode::kAuto);
   return command;
 }
@@ -238,6 +275,7 @@ Command ParseCommandLine(std::span<const std::string> args) {
   if (name == "info") return WantsHelp(rest) ? Help(kInfoHelp) : ParseInfo(rest);
   if (name == "render") return WantsHelp(rest) ? Help(kRenderHelp) : ParseRender(rest);
   if (name == "preview") return WantsHelp(rest) ? Help(kPreviewHelp) : ParsePreview(rest);
+  if (name == "sync") return WantsHelp(rest) ? Help(kSyncHelp) : ParseSync(rest);
   throw UsageError("unknown command '" + name + "'; see 'frameserve --help'");
 }
 
