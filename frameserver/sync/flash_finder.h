@@ -16,8 +16,7 @@ class LumaMeter {
   double operator()(const VideoFrame& frame) const;
 
  private:
-  double (*mean_)(const VideoFrame& frame, int bytes_per_pixel);
-  int bytes_per_pixel_;
+  double (*mean_)(const VideoFrame& frame);
 };
 
 // The indices of lumas (one per frame, in order) where a flash or a cut to a bright picture begins:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "frameserver/env/script_environment.h"
@@ -37,17 +38,19 @@ TEST(FindFlashes, RiseOverTheFrameBefore) {
   }
 }
 
-// Luma only: chroma, padding and the alpha byte do not count.
+// Luma only: chroma, padding and the alpha byte do not count. Rows short and long, for the bytes
+// summed one by one and eight at a time, bright enough to fill the sums' lanes.
 TEST(LumaMeter, MeansTheLumaOfEachPixelType) {
   frameserve::ScriptEnvironment env;
-  for (const int type : {kPixelTypeYV12, kPixelTypeI420, kPixelTypeYUY2}) {
-    SCOPED_TRACE(type);
-    ScriptedClip clip(Video(6, 4, type));
-    const int step = type == kPixelTypeYUY2 ? 2 : 1;
-    // Luma 10 on the first row, 50 on the others; chroma 255.
-    clip.pixel = [step](int plane, int x, int y, int) -> uint8_t { return plane != 0 || x % step ? 255 : y ? 50 : 10; };
-    EXPECT_DOUBLE_EQ(frameserve::LumaMeter(clip.GetVideoInfo())(*clip.GetFrame(0, &env).get()), 40);
-  }
+  for (const int type : {kPixelTypeYV12, kPixelTypeI420, kPixelTypeYUY2})
+    for (const int width : {6, 2102}) {
+      SCOPED_TRACE(std::to_string(type) + ", " + std::to_string(width) + " wide");
+      ScriptedClip clip(Video(width, 4, type));
+      const int step = type == kPixelTypeYUY2 ? 2 : 1;
+      // Luma 10 on the first row, 250 on the others; chroma 255.
+      clip.pixel = [step](int plane, int x, int y, int) -> uint8_t { return plane != 0 || x % step ? 255 : y ? 250 : 10; };
+      EXPECT_DOUBLE_EQ(frameserve::LumaMeter(clip.GetVideoInfo())(*clip.GetFrame(0, &env).get()), 190);
+    }
   ScriptedClip rgb(Video(2, 2, kPixelTypeRGB32));
   // Pure red, green and blue by BT.601's weights, and white; alpha 0.
   rgb.pixel = [](int, int x, int y, int) -> uint8_t {
