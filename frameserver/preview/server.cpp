@@ -160,6 +160,11 @@ void PreviewServer::State::Route() {
       return sent;
     });
   });
+  http.Get("/sync", [this](const Request& req, Response& res) {
+    const std::optional<int64_t> n = Number(req, "n", 0);
+    if (!n) return Answer(res, 400, "sync?n=FRAME");
+    Send(res, [&] { return worker.Run(Lane::kSync, [this, n] { return session.Sync(*n); }); });
+  });
   http.Get("/sound", [this](const Request& req, Response& res) {
     const std::optional<int64_t> start = Number(req, "start", 0), count = Number(req, "count", 1);
     if (!start || !count) return Answer(res, 400, "sound?start=FRAME&count=FRAMES");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frameserver/preview/jpeg_encoder.h"
+#include "frameserver/preview/sync_near.h"
 #include "frameserver/writers/wav_writer.h"
 #include "host/audio_math.h"
 #include "host/audio_span.h"
@@ -134,6 +135,15 @@ Reply PreviewSession::Sound(int64_t first, int64_t count) {
              [&](uint8_t* out, int64_t from, int64_t n) { clip_->GetAudio(out, from, n, script_.env); });
   if (reply.body.size() & 1) reply.body += '\0';  // chunks end on an even byte
   reply.headers.emplace_back("X-Frame", std::to_string(first));
+  return reply;
+}
+
+Reply PreviewSession::Sync(int64_t frame) {
+  if (auto refused = Unavailable(clip_ && clip_->GetVideoInfo().HasVideo(), "video")) return *refused;
+  if (auto refused = Unavailable(clip_->GetVideoInfo().HasAudio(), "audio")) return *refused;
+  Reply reply;
+  reply.content_type = "application/json";
+  reply.body = NearestSyncJson(*clip_.get(), *script_.env, frame);
   return reply;
 }
 

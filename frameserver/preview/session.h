@@ -51,6 +51,8 @@ class PreviewSession {
   // WAV of count frames' audio from frame first on (count clamped to 1 and kMaxSoundSeconds); audio
   // outside the clip is silence, so a window around frame 0 keeps its shape.
   Reply Sound(int64_t first, int64_t count);
+  // JSON of the sync event nearest the frame, measured over the seconds around it (NearestSyncJson).
+  Reply Sync(int64_t frame);
 
  private:
   void Load();
