@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,9 @@ struct SyncCase {
   bool waits_for_source;
 };
 
+// Named in test listings by its name, not by its bytes.
+void PrintTo(const SyncCase& c, std::ostream* out) { *out << c.name; }
+
 constexpr const char* kMp4 = "-c:v libx264 -pix_fmt yuv420p -c:a aac -f mp4";
 constexpr const char* kTs = "-c:v libx264 -pix_fmt yuv420p -c:a aac -f mpegts";
 constexpr const char* kMkvOpus = "-c:v libx264 -pix_fmt yuv420p -c:a libopus -f matroska";
@@ -193,9 +197,18 @@ TEST_P(SyncTool, MeasuresWhatFfmpegShowsAndACorrectionCancelsIt) {
   EXPECT_NEAR(fixed.median_ms, 0, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, SyncTool, ::testing::ValuesIn(kCases), [](const auto& info) {
-  return std::string(info.param.waits_for_source ? "DISABLED_" : "") + info.param.name;
-});
+std::vector<SyncCase> Cases(bool waiting) {
+  std::vector<SyncCase> cases;
+  for (const SyncCase& c : kCases)
+    if (c.waits_for_source == waiting) cases.push_back(c);
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SyncCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Files, SyncTool, ::testing::ValuesIn(Cases(false)), CaseName);
+// The cases that wait for the audio source, disabled as a suite so that CTest lists them as such.
+INSTANTIATE_TEST_SUITE_P(DISABLED_WaitingForTheAudioSource, SyncTool, ::testing::ValuesIn(Cases(true)), CaseName);
 
 class SyncCommand : public test_support::ToolTest {};
 
