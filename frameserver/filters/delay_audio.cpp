@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <system_error>
+#include <utility>
 
 #include "frameserver/env/errors.h"
 #include "frameserver/filters/filter_functions.h"

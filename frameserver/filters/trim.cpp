@@ -4,6 +4,7 @@
 // a negative last is a count of frames.
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "frameserver/env/errors.h"
 #include "frameserver/filters/filter_functions.h"
