@@ -1,4 +1,5 @@
 // frameserve: runs scripts of video filters on real media. The work lives in frameserve_cli.
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -8,6 +9,7 @@
 #include "frameserver/cli/app.h"
 #include "frameserver/cli/command_line.h"
 #include "frameserver/cli/process.h"
+#include "frameserver/env/errors.h"
 
 namespace {
 
@@ -22,6 +24,11 @@ int main(int argc, char** argv) {
   try {
     frameserve::SetUpProcess();
     return frameserve::RunTool(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const frameserve::ClosedPipe&) {
+    // Nothing more can be said to a reader that has gone: end as a writer that SIGPIPE stops does.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    return 128 + SIGPIPE;
   } catch (const frameserve::UsageError& error) {
     return Report(error.what(), 2);
   } catch (const std::bad_alloc&) {

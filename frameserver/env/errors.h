@@ -29,4 +29,11 @@ class IoError : public Error {
   using Error::Error;
 };
 
+// The reader of a pipe we write to has gone (`render -o - | head`): nothing failed that the user needs
+// told, so the tool ends quietly, as cat does.
+class ClosedPipe : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 }  // namespace frameserve
