@@ -69,8 +69,12 @@ void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& com
   RenderOptions options{command.start, command.count, command.vcodec, command.acodec,
                         command.progress == ProgressMode::kOff, nullptr};
   std::optional<ProgressLine> progress;
+  const struct Forget {
+    ~Forget() { ProgressOnInterrupt(nullptr); }  // before the line goes
+  } forget;
   if (ShowProgress(command.progress)) {
     progress.emplace(stderr);
+    ProgressOnInterrupt(&*progress);
     options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
       progress->Update(done, total);

@@ -33,6 +33,7 @@ sigset_t InterruptSignals() {
 struct StopRequest {
   std::mutex mutex;
   std::function<void()> stop;
+  const ProgressLine* progress = nullptr;
 };
 
 // Never destroyed: the signal thread may still look at it while the process exits.
@@ -45,15 +46,19 @@ StopRequest& Stopping() {
 // thread, so the clean-up may lock and allocate as any code does, whatever the others were doing.
 [[noreturn]] void AwaitInterrupt(sigset_t signals) {
   int signal = 0;
+  bool line_unfinished = false;
   for (;;) {
     while (sigwait(&signals, &signal) != 0) {
     }
     const std::lock_guard lock(Stopping().mutex);
-    if (!Stopping().stop) break;
+    if (!Stopping().stop) {
+      line_unfinished = Stopping().progress && Stopping().progress->Unfinished();
+      break;
+    }
     std::exchange(Stopping().stop, nullptr)();
   }
   RemoveFilesForInterrupt();
-  const std::string line = std::string(ProgressLineShown() ? "\n" : "") + ErrorLine("interrupted") + "\n";
+  const std::string line = std::string(line_unfinished ? "\n" : "") + ErrorLine("interrupted") + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   _exit(128 + signal);
 }
@@ -72,6 +77,11 @@ void SetUpProcess() {
 void StopOnInterrupt(std::function<void()> stop) {
   const std::lock_guard lock(Stopping().mutex);
   Stopping().stop = std::move(stop);
+}
+
+void ProgressOnInterrupt(const ProgressLine* line) {
+  const std::lock_guard lock(Stopping().mutex);
+  Stopping().progress = line;
 }
 
 }  // namespace frameserve
