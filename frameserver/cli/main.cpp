@@ -18,12 +18,9 @@ int Report(const char* what, int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(const std::vector<std::string>& args) {
   try {
-    frameserve::SetUpProcess();
-    return frameserve::RunTool(std::vector<std::string>(argv + 1, argv + argc));
+    return frameserve::RunTool(args);
   } catch (const frameserve::ClosedPipe&) {
     // Nothing more can be said to a reader that has gone: end as a writer that SIGPIPE stops does.
     std::signal(SIGPIPE, SIG_DFL);
@@ -38,4 +35,16 @@ int main(int argc, char** argv) {
   } catch (...) {
     return Report("failed with an error of unknown kind", 1);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    frameserve::SetUpProcess();
+  } catch (const std::exception& error) {
+    return Report(error.what(), 1);
+  }
+  return frameserve::OnLargeStack([&args] { return Run(args); });
 }

@@ -23,6 +23,10 @@ extern "C" {
 namespace frameserve {
 namespace {
 
+// Reserved, not used: only the pages a deep chain reaches are ever touched. A chain of kMaxChainDepth
+// filters takes about 1.5 MiB in a plain build and ten times that with AddressSanitizer.
+constexpr size_t kWorkStackBytes = size_t{256} << 20;
+
 sigset_t InterruptSignals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -77,6 +81,26 @@ void SetUpProcess() {
 void StopOnInterrupt(std::function<void()> stop) {
   const std::lock_guard lock(Stopping().mutex);
   Stopping().stop = std::move(stop);
+}
+
+int OnLargeStack(const std::function<int()>& work) {
+  struct Job {
+    const std::function<int()>* work;
+    int status;
+  } job{&work, 0};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return work();
+  pthread_t thread;
+  const bool made = pthread_attr_setstacksize(&attributes, kWorkStackBytes) == 0 &&
+                    pthread_create(&thread, &attributes, [](void* data) -> void* {
+                      auto* job = static_cast<Job*>(data);
+                      job->status = (*job->work)();
+                      return nullptr;
+                    }, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!made) return work();
+  pthread_join(thread, nullptr);
+  return job.status;
 }
 
 void ProgressOnInterrupt(const ProgressLine* line) {
