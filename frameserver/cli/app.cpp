@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
 #include "frameserver/cli/process.h"
+#include "frameserver/cli/version.h"
 #include "frameserver/preview/server.h"
 #include "frameserver/sources/media_index.h"
 #include "frameserver/sync/measure_sync.h"
@@ -27,7 +30,9 @@ namespace {
 
 void PrintToStdout(const std::string& text) {
   std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw IoError("cannot write to standard output");
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  if (errno == EPIPE) throw ClosedPipe("the reader of standard output has gone");
+  throw IoError(std::string("cannot write to standard output: ") + std::strerror(errno));
 }
 
 bool ShowProgress(ProgressMode mode) {
@@ -63,14 +68,39 @@ std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p)
   return {static_cast<int>(total * double(p.samples_done) / double(p.samples_total)), static_cast<int>(total)};
 }
 
+// The progress line of a command that reads a clip through (render, sync) when it is shown; the
+// interrupt's thread knows of it while it is on screen.
+class ShownProgress {
+ public:
+  explicit ShownProgress(ProgressMode mode) {
+    if (!ShowProgress(mode)) return;
+    line_.emplace(stderr);
+    ProgressOnInterrupt(&*line_);
+  }
+  ~ShownProgress() { End(); }
+  ShownProgress(const ShownProgress&) = delete;
+  ShownProgress& operator=(const ShownProgress&) = delete;
+
+  bool Shown() const { return line_.has_value(); }
+  void Update(int done, int total) { line_->Update(done, total); }
+  // Ends the line, so what is printed next starts on a line of its own.
+  void End() {
+    ProgressOnInterrupt(nullptr);  // before the line goes
+    line_.reset();
+  }
+
+ private:
+  std::optional<ProgressLine> line_;
+};
+
 void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
-  RenderOptions options{command.start, command.count, command.vcodec, command.acodec, nullptr};
-  std::optional<ProgressLine> progress;
-  if (ShowProgress(command.progress)) {
-    progress.emplace(stderr);
+  RenderOptions options{command.start, command.count, command.vcodec, command.acodec,
+                        command.progress == ProgressMode::kOff, nullptr};
+  ShownProgress progress(command.progress);
+  if (progress.Shown()) {
     options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
-      progress->Update(done, total);
+      progress.Update(done, total);
     };
   }
   try {
@@ -82,14 +112,11 @@ void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& com
 
 // The whole clip, read as a render reads it, with the same progress line.
 void MeasureClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
-  std::optional<ProgressLine> progress;
+  ShownProgress progress(command.progress);
   std::function<void(const RenderProgress&)> tell;
-  if (ShowProgress(command.progress)) {
-    progress.emplace(stderr);
-    tell = [&progress](const RenderProgress& p) { progress->Update(p.frames_done, p.frames_total); };
-  }
+  if (progress.Shown()) tell = [&progress](const RenderProgress& p) { progress.Update(p.frames_done, p.frames_total); };
   const SyncReport report = MeasureSync(*clip.clip.get(), env, std::nullopt, tell);
-  progress.reset();  // its line ends before the report starts
+  progress.End();
   PrintToStdout(command.json ? SyncJson(report) : SyncText(report));
 }
 
@@ -132,6 +159,10 @@ int RunTool(std::span<const std::string> args) {
   SetIndexSettings({UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
                     command.progress != ProgressMode::kOff});
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
+  if (command.kind == Command::Kind::kVersion) {
+    PrintToStdout(VersionText(host.Plugins().Loaded()));
+    return 0;
+  }
   if (command.kind == Command::Kind::kPreview) {
     Preview(host, command);
     return 0;
