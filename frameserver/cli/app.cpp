@@ -21,6 +21,8 @@
 #include "frameserver/cli/version.h"
 #include "frameserver/preview/server.h"
 #include "frameserver/sources/media_index.h"
+#include "frameserver/sync/measure_sync.h"
+#include "frameserver/sync/sync_text.h"
 #include "frameserver/writers/render.h"
 
 namespace frameserve {
@@ -66,19 +68,39 @@ std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p)
   return {static_cast<int>(total * double(p.samples_done) / double(p.samples_total)), static_cast<int>(total)};
 }
 
+// The progress line of a command that reads a clip through (render, sync) when it is shown; the
+// interrupt's thread knows of it while it is on screen.
+class ShownProgress {
+ public:
+  explicit ShownProgress(ProgressMode mode) {
+    if (!ShowProgress(mode)) return;
+    line_.emplace(stderr);
+    ProgressOnInterrupt(&*line_);
+  }
+  ~ShownProgress() { End(); }
+  ShownProgress(const ShownProgress&) = delete;
+  ShownProgress& operator=(const ShownProgress&) = delete;
+
+  bool Shown() const { return line_.has_value(); }
+  void Update(int done, int total) { line_->Update(done, total); }
+  // Ends the line, so what is printed next starts on a line of its own.
+  void End() {
+    ProgressOnInterrupt(nullptr);  // before the line goes
+    line_.reset();
+  }
+
+ private:
+  std::optional<ProgressLine> line_;
+};
+
 void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
   RenderOptions options{command.start, command.count, command.vcodec, command.acodec,
                         command.progress == ProgressMode::kOff, nullptr};
-  std::optional<ProgressLine> progress;
-  const struct Forget {
-    ~Forget() { ProgressOnInterrupt(nullptr); }  // before the line goes
-  } forget;
-  if (ShowProgress(command.progress)) {
-    progress.emplace(stderr);
-    ProgressOnInterrupt(&*progress);
+  ShownProgress progress(command.progress);
+  if (progress.Shown()) {
     options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
-      progress->Update(done, total);
+      progress.Update(done, total);
     };
   }
   try {
@@ -86,6 +108,16 @@ void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& com
   } catch (const RangeError& error) {
     throw Error(InFlags(error));
   }
+}
+
+// The whole clip, read as a render reads it, with the same progress line.
+void MeasureClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
+  ShownProgress progress(command.progress);
+  std::function<void(const RenderProgress&)> tell;
+  if (progress.Shown()) tell = [&progress](const RenderProgress& p) { progress.Update(p.frames_done, p.frames_total); };
+  const SyncReport report = MeasureSync(*clip.clip.get(), env, std::nullopt, tell);
+  progress.End();
+  PrintToStdout(command.json ? SyncJson(report) : SyncText(report));
 }
 
 // How long a stopped preview waits for the frame being rendered.
@@ -136,7 +168,9 @@ int RunTool(std::span<const std::string> args) {
     return 0;
   }
   const HostClip clip = host.ScriptClip(command);  // released before the host that made it
-  if (command.kind == Command::Kind::kInfo) {
+  if (command.kind == Command::Kind::kSync) {
+    MeasureClip(clip, host.Environment(), command);
+  } else if (command.kind == Command::Kind::kInfo) {
     const VideoInfo& vi = clip.clip->GetVideoInfo();
     PrintToStdout(command.json ? InfoJson(vi, clip.properties) : InfoText(vi, clip.properties));
   } else {

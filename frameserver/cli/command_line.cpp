@@ -175,6 +175,14 @@ const std::vector<CommandRow>& Commands() {
        "interrupted (Ctrl-C). Only that address, token included, is let in.\n",
        "a script file; R on the page reads it again",
        {&kScriptText, &kPort, &kNoIndexCache}, nullptr},
+      {"sync", Command::Kind::kSync, "measure how far a script's sound is from its picture, by flashes and beeps",
+       "sync (SCRIPT | -e TEXT) [--json] [--progress | --quiet] [--no-index-cache]",
+       "Reads the clip a script makes straight through and finds flashes (a frame much brighter than the\n"
+       "one before) and beeps (the onset of a tone burst, to the sample). Pairs each beep with the nearest\n"
+       "flash and prints, per pair, the frame, the picture and sound times and the offset (sound less\n"
+       "picture: positive means the sound is late), then the median offset, the worst and the drift.\n",
+       "a script file, or a media file (opened as MediaSource)",
+       {&kScriptText, &kJson, &kProgress, &kQuiet, &kNoIndexCache}, nullptr},
   };
   return rows;
 }

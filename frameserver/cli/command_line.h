@@ -19,19 +19,19 @@ class UsageError : public Error {
 enum class ProgressMode { kAuto, kOn, kOff };  // kAuto: when stderr is a terminal
 
 struct Command {
-  enum class Kind { kHelp, kVersion, kInfo, kRender, kPreview };
+  enum class Kind { kHelp, kVersion, kInfo, kRender, kPreview, kSync };
   Kind kind = Kind::kHelp;
   std::string help;  // kHelp: the text to print
 
   std::string script_path;  // the script file; empty when script_text holds the script
   std::optional<std::string> script_text;  // -e TEXT
 
-  bool json = false;  // info
+  bool json = false;  // info, sync
   bool index_cache = true;  // --no-index-cache turns it off
   std::string output;  // render: a file, or "-" for Y4M on standard output
   std::optional<int> start;
   std::optional<int> count;
-  ProgressMode progress = ProgressMode::kAuto;
+  ProgressMode progress = ProgressMode::kAuto;  // render, sync
   std::string vcodec;
   std::string acodec;
   int port = 0;  // preview: 0 for a free port

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/filters/filters.h"
 #include "frameserver/script/interpreter.h"
 #include "frameserver/sources/sources.h"
 
@@ -102,6 +103,7 @@ std::filesystem::path ExecutableDirectory() {
 
 Host::Host(const std::filesystem::path& executable_dir, const char* search_path) {
   RegisterSources(env_);
+  RegisterFilters(env_);
   env_.AddFunction("LoadPlugin", "s", LoadPlugin, &loader_);
   for (const std::filesystem::path& directory : PluginDirectories(executable_dir, search_path))
     loader_.LoadDirectory(directory, env_);

@@ -16,7 +16,7 @@ namespace frameserve {
 
 // Kinds of work; a request waiting in a lane is dropped when a newer one of its lane comes, so a
 // held-down key never queues up frames nobody will see.
-enum class Lane { kPicture, kSound, kPeaks, kInfo, kReload };
+enum class Lane { kPicture, kSound, kPeaks, kInfo, kReload, kSync };
 
 class RenderWorker {
  public:

@@ -111,6 +111,11 @@ Reply PreviewServer::State::Answer(const HttpRequest& req) {
   if (req.path == "/frame") return FrameReply(req);
   if (req.path == "/sound") return SoundReply(req, false);
   if (req.path == "/peaks") return SoundReply(req, true);
+  if (req.path == "/sync") {
+    const std::optional<int64_t> n = Number(req, "n", 0);
+    if (!n) return TextReply(400, "sync?n=FRAME");
+    return Sent(worker, [&] { return worker.Run(Lane::kSync, [this, n] { return session.Sync(*n); }); });
+  }
   return TextReply(404, "not found");
 }
 

@@ -9,6 +9,7 @@
 #include "frameserver/pictures/jpeg_encoder.h"
 #include "frameserver/pictures/png_encoder.h"
 #include "frameserver/preview/peaks.h"
+#include "frameserver/preview/sync_near.h"
 #include "frameserver/writers/wav_writer.h"
 #include "host/audio_math.h"
 #include "host/audio_span.h"
@@ -172,6 +173,16 @@ Reply PreviewSession::PeaksOf(int64_t first, int64_t count, int64_t columns) {
   reply.content_type = "application/json";
   reply.SetBody(PeaksJson(peaks));
   reply.headers.emplace_back("X-Frame", std::to_string(window.first_frame));
+  return reply;
+}
+
+Reply PreviewSession::Sync(int64_t frame) {
+  const PClip& clip = clip_.clip;
+  if (auto refused = Unavailable(clip && clip->GetVideoInfo().HasVideo(), "video")) return *refused;
+  if (auto refused = Unavailable(clip->GetVideoInfo().HasAudio(), "audio")) return *refused;
+  Reply reply;
+  reply.content_type = "application/json";
+  reply.SetBody(NearestSyncJson(*clip.get(), *script_.env, frame));
   return reply;
 }
 

@@ -57,6 +57,8 @@ class PreviewSession {
   Reply Sound(int64_t first, int64_t count);
   // The same window's peaks in columns (1 to kMaxPeakColumns), as PeaksJson.
   Reply PeaksOf(int64_t first, int64_t count, int64_t columns);
+  // JSON of the sync event nearest the frame, measured over the seconds around it (NearestSyncJson).
+  Reply Sync(int64_t frame);
 
  private:
   struct Window {

@@ -225,6 +225,7 @@
         return;
       }
       clip = reply.info;
+      $('sync').textContent = 'sync';  // a measurement of the old script says nothing of the new one
       clearError();
       followWindow();
       $('info').textContent = reply.text;
@@ -271,6 +272,25 @@
       source.connect(ctx.destination);
       source.start();
     } catch (error) {
+      report(error);
+    }
+  }
+
+  // ---- sync ----
+  // The flash and beep nearest the frame, measured by the tool over the seconds around it when asked
+  // (it decodes them all): their offset shows beside the time until the next measurement or reload.
+  async function measureSync() {
+    const button = $('sync');
+    button.textContent = 'measuring\u2026';
+    try {
+      const res = await call('sync', { n: frame });
+      if (res.status === 409) return;  // a newer measurement took its place and will answer
+      if (!res.ok) throw new Error(await res.text());
+      const { event } = await res.json();
+      button.textContent = !event ? 'no flash and beep near here'
+          : `sound ${event.offset_ms >= 0 ? '+' : '\u2212'}${Math.abs(event.offset_ms).toFixed(1)} ms at frame ${event.frame}`;
+    } catch (error) {
+      button.textContent = 'sync';
       report(error);
     }
   }
@@ -498,6 +518,7 @@
     else if (e.key === 'End') step(lastFrame() - frame);
     else if (e.key === ' ') playWindow();
     else if (e.key === 'p' || e.key === 'P') player.on ? (stopPlaying(), requestPicture()) : startPlaying();
+    else if (e.key === 's' || e.key === 'S') measureSync();
     else return;
     e.preventDefault();
   });
@@ -508,6 +529,7 @@
     $('frame-input').blur();
   });
   $('exact').addEventListener('change', () => { $('exact').blur(); requestPicture(); });
+  $('sync').addEventListener('click', () => { $('sync').blur(); if (clip) measureSync(); });
   $('window').addEventListener('change', () => {
     $('window').blur();
     $('window-source').textContent = '(set by hand)';

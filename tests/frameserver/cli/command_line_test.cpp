@@ -127,4 +127,21 @@ TEST(CommandLine, RejectsWhatItCannotUse) {
   }
 }
 
+TEST(CommandLine, ReadsSyncOptions) {
+  const Command sync = Parse({"sync", "take.mp4", "--json", "--quiet"});
+  EXPECT_EQ(sync.kind, Command::Kind::kSync);
+  EXPECT_EQ(sync.script_path, "take.mp4");
+  EXPECT_TRUE(sync.json);
+  EXPECT_EQ(sync.progress, ProgressMode::kOff);
+  EXPECT_EQ(Parse({"sync", "-e", "x", "--progress"}).progress, ProgressMode::kOn);
+  EXPECT_FALSE(Parse({"sync", "-e", "x"}).json);
+  EXPECT_NE(Parse({"sync", "--help"}).help.find("positive means the sound is late"), std::string::npos);
+  try {
+    Parse({"sync", "a", "-o", "x.mkv"});
+    ADD_FAILURE() << "accepted";
+  } catch (const UsageError& error) {
+    EXPECT_STREQ(error.what(), "sync: unknown option '-o'; see 'frameserve sync --help'");
+  }
+}
+
 }  // namespace

@@ -309,6 +309,32 @@ class PreviewPage(BrowserCase):
         paused = self.text("frame-number")
         self.wait_shown(int(paused))
 
+    def test_9b_s_measures_the_sync_near_the_frame(self):
+        # A white frame at each whole second, a beep 80 ms before each.
+        media = os.path.join(self.dir.name, "early.mkv")
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y",
+                        "-f", "lavfi", "-i", "color=c=black:size=64x48:rate=25:duration=4,"
+                        "drawbox=color=white:thickness=fill:enable='lt(mod(t\\,1)\\,0.04)'",
+                        "-f", "lavfi", "-i", "aevalsrc='if(lt(mod(t+0.08\\,1)\\,0.02)\\,"
+                        "0.5*sin(2*PI*1000*mod(t+0.08\\,1))\\,0)':s=48000:d=4",
+                        "-c:v", "ffv1", "-c:a", "pcm_s16le", media], check=True)
+        self.open_page("#f=48")
+        self.wait_shown(48)
+        try:
+            with open(self.script, "w") as f:
+                f.write(f'MediaSource("{media}")\n')
+            self.press("r")
+            self.wait_for(lambda: "width:                    64" in self.text("info"), "the clip with flashes")
+            self.assertEqual(self.text("sync"), "sync")
+            self.press("s")
+            self.wait_for(lambda: self.text("sync").startswith("sound"), "the measurement")
+            self.assertEqual(self.text("sync"), "sound \u221279.9 ms at frame 50")
+        finally:
+            with open(self.script, "w") as f:
+                f.write(SCRIPT)
+            self.press("r")
+            self.wait_for(lambda: self.text("sync") == "sync", "the measurement to go with the script")
+
 
 def wav_with_a_click(path, seconds, click_at):
     """16-bit mono WAV at 48 kHz, silent but for one full-scale sample at click_at."""

@@ -131,7 +131,7 @@ TEST_F(PreviewServerTest, AddressIsOnLoopbackWithItsToken) {
 
 TEST_F(PreviewServerTest, RefusesStrangersOnEveryPath) {
   const std::string port = std::to_string(server_->Port());
-  for (const char* path : {"/", "/info", "/frame", "/sound", "/reload", "/nothing"}) {
+  for (const char* path : {"/", "/info", "/frame", "/sound", "/sync", "/reload", "/nothing"}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(client_->Get(path)->status, 403);
     EXPECT_EQ(client_->Get(std::string(path) + "?token=" + std::string(32, '0'))->status, 403);
@@ -231,6 +231,44 @@ TEST_F(PreviewServerTest, PicturesShowTheClipsColoursAsFfmpegDoes) {
     EXPECT_NEAR(rgb[1], 191, 3);
     EXPECT_NEAR(rgb[2], 0, 3);
   }
+  std::filesystem::remove(clip);
+}
+
+// A white frame on black at each whole second, a beep 37 ms after each: the page asks for the event
+// nearest the current frame, measured over a few seconds around it.
+TEST_F(PreviewServerTest, SyncIsTheNearestEventAroundTheFrame) {
+  EXPECT_EQ(Get("/sync", "n=5")->body, "{\"frame\": 5, \"first\": 0, \"last\": 19, \"event\": null}");
+  EXPECT_EQ(Get("/sync", "n=five")->status, 400);
+  const std::filesystem::path clip =
+      std::filesystem::temp_directory_path() / ("preview-sync-" + std::to_string(getpid()) + ".mkv");
+  const std::string make =
+      "ffmpeg -v error -y -f lavfi -i \"color=c=black:size=64x48:rate=25:duration=8,drawbox=color=white:"
+      "thickness=fill:enable='lt(mod(t\\,1)\\,0.04)'\" -f lavfi -i \"aevalsrc='if(lt(mod(t-0.037\\,1)\\,0.02)"
+      "\\,0.5*sin(2*PI*1000*mod(t-0.037\\,1))\\,0)':s=48000:d=8\" -c:v ffv1 -c:a pcm_s16le '" + clip.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  script_text_ = "MediaSource(\"" + clip.string() + "\")";
+  EXPECT_NE(Get("/reload")->body.find("\"error\": null"), std::string::npos);
+  struct Case {
+    int n;
+    const char* window;  // the frames measured
+    int flash;           // the nearest event's frame
+  };
+  // 2.5 s on each side: 63 frames.
+  for (const Case c : {Case{100, "\"first\": 37, \"last\": 163", 100}, Case{2, "\"first\": 0, \"last\": 65", 25},
+                       Case{137, "\"first\": 74, \"last\": 199", 125}, Case{999, "\"first\": 136, \"last\": 199", 175}}) {
+    SCOPED_TRACE(c.n);
+    const auto res = Get("/sync", "n=" + std::to_string(c.n));
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    EXPECT_NE(res->body.find(c.window), std::string::npos) << res->body;
+    EXPECT_NE(res->body.find("\"event\": {\"frame\": " + std::to_string(c.flash) + ","), std::string::npos) << res->body;
+    const size_t offset = res->body.find("\"offset_ms\": ");
+    ASSERT_NE(offset, std::string::npos) << res->body;
+    EXPECT_NEAR(std::strtod(res->body.c_str() + offset + 13, nullptr), 37.1, 0.1);
+  }
+  script_text_ = "TestSource(width=64, height=48, frames=20, audio=false)";
+  Get("/reload");
+  EXPECT_EQ(Get("/sync", "n=5")->status, 404);
   std::filesystem::remove(clip);
 }
 

@@ -83,6 +83,12 @@ class MediaEnvironment : public ::testing::Environment {
 MediaEnvironment* const environment =
     static_cast<MediaEnvironment*>(::testing::AddGlobalTestEnvironment(new MediaEnvironment));
 
+void MakeWith(const std::filesystem::path& dir, const std::string& name, const std::string& ffmpeg_args) {
+  const std::string command = "cd '" + dir.string() + "' && ffmpeg -nostdin -hide_banner -loglevel error -y " +
+                              ffmpeg_args + " -bitexact " + name;
+  ASSERT_EQ(std::system(command.c_str()), 0) << "could not make " << name << ": " << command;
+}
+
 void Make(const std::filesystem::path& dir, const std::string& name) {
   if (name == "notes.txt") {
     std::ofstream(dir / name) << "no media here\n";
@@ -97,9 +103,7 @@ void Make(const std::filesystem::path& dir, const std::string& name) {
   const auto recipe = std::find_if(std::begin(kRecipes), std::end(kRecipes), [&](const Recipe& r) { return name == r.name; });
   ASSERT_NE(recipe, std::end(kRecipes)) << "no recipe for " << name;
   if (recipe->needs) MediaPath(recipe->needs);
-  const std::string command = "cd '" + dir.string() + "' && ffmpeg -nostdin -hide_banner -loglevel error -y " +
-                              recipe->args + " -bitexact " + name;
-  ASSERT_EQ(std::system(command.c_str()), 0) << "could not make " << name << ": " << command;
+  MakeWith(dir, name, recipe->args);
 }
 
 }  // namespace
@@ -121,6 +125,12 @@ const std::filesystem::path& Directory() {
 std::string MediaPath(const std::string& name) {
   const std::filesystem::path path = Directory() / name;
   if (!std::filesystem::exists(path)) Make(Directory(), name);
+  return path.string();
+}
+
+std::string MediaPath(const std::string& name, const std::string& ffmpeg_args) {
+  const std::filesystem::path path = Directory() / name;
+  if (!std::filesystem::exists(path)) MakeWith(Directory(), name, ffmpeg_args);
   return path.string();
 }
 

@@ -12,6 +12,9 @@ namespace test_support {
 // The path of a test file (clip.y4m, tone.wav, clip.mp4, ...), made on first use; a name with no
 // recipe in media_files.cpp is a test failure.
 std::string MediaPath(const std::string& name);
+// The same for a file of a test's own, made with `ffmpeg <ffmpeg_args> name` in that directory (where
+// the files above may be read) on first use.
+std::string MediaPath(const std::string& name, const std::string& ffmpeg_args);
 // A path in the same directory where no file is.
 std::string MissingMediaPath();
 
