@@ -20,6 +20,13 @@ namespace {
   "drawbox=color=white:thickness=fill:enable='lt(mod(t\\,1)\\,1/" #rate ")'\""
 #define BEEPS "-f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=3\""
 
+// 6 s of two rising tones, one in each channel, at a given rate: no frame of any codec repeats another.
+#define CHIRPS(rate) "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+330*t)*t)|0.3*sin(2*PI*(523+97*t)*t)':s=" #rate ":d=6\""
+// The same in six channels, as 5.1.
+#define CHIRPS_51                                                                                            \
+  "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+330*t)*t)|0.3*sin(2*PI*(523+97*t)*t)|0.2*sin(2*PI*(300+50*t)*t)|" \
+  "0.1*sin(2*PI*60*t)|0.2*sin(2*PI*(700-90*t)*t)|0.2*sin(2*PI*(810+40*t)*t)':c=5.1:s=48000:d=6\""
+
 // What each file is made from: the ffmpeg arguments before the output name, and a file they read.
 struct Recipe {
   const char* name;
@@ -69,6 +76,25 @@ constexpr Recipe kRecipes[] = {
                            "-vf scale=out_color_matrix=bt601:out_range=tv -c:v ffv1 -pix_fmt yuv420p"},
     {"untagged720.mkv", "-f lavfi -i testsrc=size=1280x720:rate=25:duration=0.08 -c:v ffv1 -pix_fmt yuv420p"},
     {"full_range.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuvj420p"},
+    // Audio of each codec and container whose start and seeking differ. AAC without noise substitution,
+    // whose noise no decode after a seek can repeat.
+    {"audio_aac.mp4", CHIRPS(48000) " -c:a aac -aac_pns 0"},
+    {"audio_aac.ts", CHIRPS(44100) " -ac 1 -c:a aac -aac_pns 0 -f mpegts"},
+    {"audio_opus.mkv", CHIRPS(48000) " -c:a libopus"},
+    {"audio_opus.webm", CHIRPS(48000) " -ac 1 -c:a libopus -b:a 24k"},
+    {"audio_opus.ogg", CHIRPS(48000) " -c:a libopus"},
+    {"audio_vorbis.ogg", CHIRPS(44100) " -c:a libvorbis"},
+    {"audio_vorbis.mkv", CHIRPS(48000) " -ac 1 -c:a libvorbis"},
+    {"audio_mp3.mp3", CHIRPS(44100) " -c:a libmp3lame"},
+    {"audio_ac3.mkv", CHIRPS_51 " -c:a ac3"},
+    {"audio_flac.flac", CHIRPS(44100) " -c:a flac -sample_fmt s16"},
+    {"audio_flac24.mkv", CHIRPS(48000) " -c:a flac -sample_fmt s32"},
+    {"audio_u8.wav", CHIRPS(22050) " -c:a pcm_u8"},
+    {"audio_s16.wav", CHIRPS(44100) " -c:a pcm_s16le"},
+    {"audio_s24.wav", CHIRPS(48000) " -ac 1 -c:a pcm_s24le"},
+    {"audio_s32.wav", CHIRPS(44100) " -c:a pcm_s32le"},
+    {"audio_f32.wav", CHIRPS(48000) " -c:a pcm_f32le"},
+    {"audio_f64.wav", CHIRPS(44100) " -c:a pcm_f64le"},
 };
 
 // Removes the directory once every test of the binary has run.
