@@ -138,4 +138,48 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MediaAudioCorpus, ::testing::ValuesIn(kCases), 
   return name;
 });
 
+struct StartCase {
+  const char* file;
+  const char* decoder_options = "";
+};
+
+class MediaAudioStart : public test_support::SourcesTest, public ::testing::WithParamInterface<StartCase> {};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.file; }
+
+// The sound starts where ffprobe shows the first decoded frame, measured from the picture's start, and
+// from there on it is ffmpeg's decode.
+TEST_P(MediaAudioStart, FirstSampleIsWhereFfmpegPlacesIt) {
+  const std::string path = MediaPath(GetParam().file);
+  const double video_start = std::stod(
+      CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 " + path));
+  // A first Vorbis packet makes no frame: read a few.
+  const double audio_start = std::stod(CommandOutput(
+      "ffprobe -v error -select_streams a:0 -show_entries frame=pts_time -read_intervals %+#5 -of csv=p=0 " + path));
+  const PClip clip = CallClip("MediaSource", {{"", path.c_str()}});
+  const double offset = env.PropertiesOf(clip).audio_offset;
+  EXPECT_NEAR(offset, audio_start - video_start, 1e-6);
+
+  const VideoInfo& vi = clip->GetVideoInfo();
+  const std::string wav = path + ".reference.wav";
+  CommandOutput("ffmpeg -nostdin -v error -y " + std::string(GetParam().decoder_options) + " -i " + path +
+                " -map 0:a:0 -c:a pcm_f32le -f wav " + wav);
+  const std::vector<uint8_t> reference = test_support::WavSamples(wav);
+  const int64_t shift = std::llround(offset * vi.audio_samples_per_second);
+  const size_t bytes = static_cast<size_t>(4 * vi.nchannels), skipped = static_cast<size_t>(std::max<int64_t>(-shift, 0));
+  const std::vector<uint8_t> got = Audio(clip, std::max<int64_t>(shift, 0), 4096);
+  ASSERT_GE(reference.size(), (skipped + 4096) * bytes);
+  EXPECT_TRUE(std::equal(got.begin(), got.end(), reference.begin() + static_cast<ptrdiff_t>(skipped * bytes)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MediaAudioStart,
+                         ::testing::Values(StartCase{"start_opus.mkv"}, StartCase{"start_vorbis.mkv"},
+                                           StartCase{"start_mp3.mkv"}, StartCase{"start_aac.mp4"},
+                                           StartCase{"start_ac3.ts", "-cons_noisegen 1"}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                           return name;
+                         });
+
 }  // namespace

@@ -95,6 +95,13 @@ constexpr Recipe kRecipes[] = {
     {"audio_s32.wav", CHIRPS(44100) " -c:a pcm_s32le"},
     {"audio_f32.wav", CHIRPS(48000) " -c:a pcm_f32le"},
     {"audio_f64.wav", CHIRPS(44100) " -c:a pcm_f64le"},
+    // Picture and sound, for where the sound starts: Matroska's timestamps of Opus run ahead of the
+    // first sample played by its pre-skip; Vorbis's first packet makes no sound; MP4 hides AAC's priming.
+    {"start_opus.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v ffv1 -c:a libopus -shortest"},
+    {"start_vorbis.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libvorbis -shortest"},
+    {"start_mp3.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libmp3lame -shortest"},
+    {"start_aac.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest"},
+    {"start_ac3.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v mpeg2video -c:a ac3 -shortest -f mpegts"},
 };
 
 // Removes the directory once every test of the binary has run.
