@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace test_support {
 namespace {
@@ -102,6 +103,12 @@ constexpr Recipe kRecipes[] = {
     {"start_mp3.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libmp3lame -shortest"},
     {"start_aac.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest"},
     {"start_ac3.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v mpeg2video -c:a ac3 -shortest -f mpegts"},
+    // Whole files that damaged copies are made from (MakeDamaged): an MP4 with its index first, as made
+    // for streaming, and a transport stream.
+    {"faststart.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
+                      "-c:a aac -movflags +faststart -shortest"},
+    {"intact.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
+                  "-c:a aac -shortest -f mpegts"},
 };
 
 // Removes the directory once every test of the binary has run.
@@ -116,6 +123,44 @@ class MediaEnvironment : public ::testing::Environment {
 MediaEnvironment* const environment =
     static_cast<MediaEnvironment*>(::testing::AddGlobalTestEnvironment(new MediaEnvironment));
 
+void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Damaged copies of whole files, as downloads, recordings and broadcasts end up; false for another name.
+bool MakeDamaged(const std::filesystem::path& dir, const std::string& name) {
+  if (name == "truncated_faststart.mp4") {  // a download stopped part way: its index says more than it holds
+    std::vector<uint8_t> mp4 = ReadFile(MediaPath("faststart.mp4"));
+    mp4.resize(mp4.size() * 6 / 10);
+    Write(dir / name, mp4);
+  } else if (name == "damaged.ts") {  // reception lost for a while: the middle fifth's payloads scrambled
+    std::vector<uint8_t> ts = ReadFile(MediaPath("intact.ts"));
+    for (size_t packet = ts.size() * 2 / 5 / 188 * 188; packet + 188 <= ts.size() * 3 / 5; packet += 188)
+      for (size_t i = packet + 8; i < packet + 188; i += 7) ts[i] ^= 0x5A;
+    Write(dir / name, ts);
+  } else if (name == "cut.wav") {  // a recording stopped in the middle of a sample, its header unfinished
+    std::vector<uint8_t> wav = ReadFile(MediaPath("tone.wav"));
+    wav.resize(wav.size() - 3);
+    Write(dir / name, wav);
+  } else if (name == "bad_packets.mp4") {  // two AAC packets of the middle overwritten, the file intact
+    const std::string mp4 = MediaPath("faststart.mp4");
+    std::vector<uint8_t> bytes = ReadFile(mp4);
+    // One line "size,pos" a packet; a packet with side data ends its line with a comma and an empty line.
+    std::istringstream packets(CommandOutput("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 " + mp4));
+    int number = 0;
+    for (std::string line; std::getline(packets, line);) {
+      size_t size = 0, pos = 0;
+      if (std::sscanf(line.c_str(), "%zu,%zu", &size, &pos) != 2) continue;
+      if (number == kBadPackets[0] || number == kBadPackets[1]) std::fill_n(bytes.begin() + static_cast<long>(pos) + 2, size - 2, 0xFF);
+      ++number;
+    }
+    Write(dir / name, bytes);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Make(const std::filesystem::path& dir, const std::string& name) {
   if (name == "notes.txt") {
     std::ofstream(dir / name) << "no media here\n";
@@ -127,6 +172,7 @@ void Make(const std::filesystem::path& dir, const std::string& name) {
         .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() / 2));
     return;
   }
+  if (MakeDamaged(dir, name)) return;
   const auto recipe = std::find_if(std::begin(kRecipes), std::end(kRecipes), [&](const Recipe& r) { return name == r.name; });
   ASSERT_NE(recipe, std::end(kRecipes)) << "no recipe for " << name;
   if (recipe->needs) MediaPath(recipe->needs);

@@ -12,6 +12,9 @@ namespace test_support {
 // The path of a test file (clip.y4m, tone.wav, clip.mp4, ...), made on first use; a name with no
 // recipe in media_files.cpp is a test failure.
 std::string MediaPath(const std::string& name);
+// The numbers of the AAC packets that bad_packets.mp4 (faststart.mp4 with them overwritten) cannot decode.
+constexpr int kBadPackets[] = {80, 120};
+
 // A path in the same directory where no file is.
 std::string MissingMediaPath();
 
