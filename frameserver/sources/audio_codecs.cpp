@@ -23,9 +23,10 @@ constexpr std::array kCodecs = {
     // The overlap with the previous frame. Noise substitution (PNS) draws from a random generator that
     // runs from the decoder's opening: no pre-roll renews it, and bands coded as noise differ.
     AudioCodecFacts{AV_CODEC_ID_AAC, 2, 0, nullptr},
-    // The overlap with the previous frame. Dither for coefficients coded with no bits would draw from a
-    // random generator that runs from the decoder's opening; consistent noise generation seeds it from
-    // each frame, so any window decodes as the straight decode does.
+    // The overlap with the previous frame. Dither for coefficients coded with no bits draws from a random
+    // generator that runs from the decoder's opening, which no pre-roll renews; consistent noise
+    // generation seeds it from each frame instead, so that any window decodes as the straight decode
+    // does. That decode is ffmpeg's with -cons_noisegen 1; its default one differs in the dither alone.
     AudioCodecFacts{AV_CODEC_ID_AC3, 2, 0, "cons_noisegen=1"},
     AudioCodecFacts{AV_CODEC_ID_EAC3, 2, 0, "cons_noisegen=1"},
     // The first packet after a start only primes the overlap; the next comes out exactly.

@@ -28,8 +28,8 @@ int64_t ParsedCount(AVCodecParserContext* parser, AVCodecContext* context, AVCod
 std::vector<int64_t> CountByDecoding(const std::string& path, int stream, const IndexedStream& index) {
   AudioDecoding decoding(path, stream, index);
   std::vector<int64_t> counts(index.packets.size());
-  while (decoding.Step([&](int64_t packet, const AVFrame& frame) { counts[static_cast<size_t>(packet)] += frame.nb_samples; })
-             .packet >= 0) {
+  const auto count = [&](int64_t packet, const AVFrame& frame) { counts[static_cast<size_t>(packet)] += frame.nb_samples; };
+  while (decoding.Step(count).packet >= 0) {
   }
   return counts;
 }
@@ -91,7 +91,8 @@ std::vector<int64_t> CountByReading(const std::string& path, int stream, const I
   if (parser) parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
   const AvPtr<AVCodecContext> context(avcodec_alloc_context3(nullptr));
   if (!context) throw std::bad_alloc();
-  CheckAv(avcodec_parameters_to_context(context.get(), &params), "MediaSource: cannot read the audio of '" + path + "'");
+  CheckAv(avcodec_parameters_to_context(context.get(), &params),
+          "MediaSource: cannot read the audio of '" + path + "'");
   std::vector<int64_t> counts(index.packets.size());
   const AvPtr<AVPacket> packet = NewPacket();
   for (int64_t number = 0; packets.Next(packet.get(), number);) {

@@ -38,7 +38,8 @@ int64_t AudioPackets::GroupStart(int64_t number) const {
 
 int64_t AudioPackets::Place(const AVPacket& packet, bool check_time) const {
   if (packet.pos < 0) return -1;
-  const auto group = std::lower_bound(group_starts_.begin(), group_starts_.end(), std::make_pair(packet.pos, int64_t{0}));
+  const auto group =
+      std::lower_bound(group_starts_.begin(), group_starts_.end(), std::make_pair(packet.pos, int64_t{0}));
   if (group == group_starts_.end() || group->first != packet.pos) return -1;
   // A seek by timestamp into an Ogg page gives its later packets with the page's offset: their
   // timestamps tell them from the page's first.

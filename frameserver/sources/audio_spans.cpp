@@ -25,8 +25,8 @@ std::vector<int64_t> CountsFromDurations(const IndexedStream& stream, int rate) 
   std::vector<int64_t> counts(packets.size());
   for (size_t i = 0; i < packets.size(); ++i) {
     int64_t ticks = packets[i].duration;
-    if (ticks <= 0 && i + 1 < packets.size() && packets[i].pts != AV_NOPTS_VALUE && packets[i + 1].pts != AV_NOPTS_VALUE)
-      ticks = packets[i + 1].pts - packets[i].pts;
+    const bool timed = i + 1 < packets.size() && packets[i].pts != AV_NOPTS_VALUE && packets[i + 1].pts != AV_NOPTS_VALUE;
+    if (ticks <= 0 && timed) ticks = packets[i + 1].pts - packets[i].pts;
     // The last packet's samples are counted by decoding it.
     if (ticks <= 0 && i + 1 < packets.size()) return {};
     counts[i] = av_rescale_q_rnd(std::max<int64_t>(ticks, 0), base, AVRational{1, rate}, AV_ROUND_NEAR_INF);

@@ -16,7 +16,9 @@ constexpr int64_t kTailPackets = 4;
 }  // namespace
 
 MediaAudio::MediaAudio(const std::string& path, int stream, const IndexedStream& packets)
-    : path_(path), decoding_(path, stream, packets), codec_(AudioCodecFactsOf(decoding_.Packets().Stream().codecpar->codec_id)) {
+    : path_(path),
+      decoding_(path, stream, packets),
+      codec_(AudioCodecFactsOf(decoding_.Packets().Stream().codecpar->codec_id)) {
   Measure(path, stream, packets);
   sample_bytes_ = int64_t{type_->layout.width} * channels_;
   converter_.emplace(*type_, channels_, "MediaSource: cannot convert the audio of '" + path + "'");
@@ -117,7 +119,8 @@ bool MediaAudio::DecodeUntil(int64_t sample) {
   const int64_t next = decoding_.Upcoming();
   // Going on costs what it skips; a seek costs the pre-roll. Within a second, go on.
   const int64_t reach = std::max<int64_t>(int64_t{codec_.preroll_ms} * rate_ / 1000, rate_);
-  const bool goes_on = next >= 0 && next <= packet && packet >= warm_from_ && spans_.First(packet) - spans_.First(next) <= reach;
+  const bool goes_on =
+      next >= 0 && next <= packet && packet >= warm_from_ && spans_.First(packet) - spans_.First(next) <= reach;
   if (!goes_on) {
     warm_from_ = WarmFrom(decoding_.Restart(PrerollStart(spans_, packet)));
     placing_ = -1;
