@@ -38,13 +38,22 @@ std::vector<int64_t> CountByDecoding(const std::string& path, int stream, const 
 
 AudioHead MeasureHead(AudioDecoding& decoding) {
   AudioHead head;
+  int64_t skip = 0;  // still to skip, as the decoder counts it
   while (head.first_packet < 0) {
     const DecodeStep step = decoding.Step([&](int64_t packet, const AVFrame& frame) {
       Grow(head.counts, packet);
       head.counts[static_cast<size_t>(packet)] += frame.nb_samples;
       if (head.first_packet >= 0) return;
+      // A frame's side data says all that is still to skip from it on; a frame to drop counts against it.
+      if (const int64_t said = TrimOf(frame).skip) skip = said;
+      const bool dropped = frame.flags & AV_FRAME_FLAG_DISCARD;
+      if (dropped || skip >= frame.nb_samples) {
+        skip = dropped ? std::max<int64_t>(skip - frame.nb_samples, 0) : skip - frame.nb_samples;
+        head.lead += frame.nb_samples;
+        return;
+      }
+      head.lead += skip;
       head.first_packet = packet;
-      head.skip = TrimOf(frame).skip;
       head.format = static_cast<AVSampleFormat>(frame.format);
       head.rate = frame.sample_rate;
       head.channels = frame.ch_layout.nb_channels;

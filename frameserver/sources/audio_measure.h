@@ -13,9 +13,9 @@
 namespace frameserve {
 
 struct AudioHead {
-  int64_t first_packet = -1;    // the packet the first frame comes from; -1: no packet decodes
-  int64_t skip = 0;             // raw samples skipped from that packet's start on
-  std::vector<int64_t> counts;  // raw samples of each packet up to first_packet (0 before it)
+  int64_t first_packet = -1;    // the packet the first sample played comes from; -1: none does
+  int64_t lead = 0;             // raw samples decoded before that sample, which ffmpeg skips
+  std::vector<int64_t> counts;  // raw samples of each packet up to first_packet
   AVSampleFormat format = AV_SAMPLE_FMT_NONE;  // of the first frame, else as the decoder opened
   int rate = 0;
   int channels = 0;
@@ -23,7 +23,9 @@ struct AudioHead {
   std::vector<int64_t> bad;     // packets that could not be decoded
 };
 
-// The straight decode's first frame. decoding must stand at the first packet with a new decoder.
+// The straight decode's first sample, skipped up to as ffmpeg skips: the samples the frames' side data
+// say, and whole frames of packets the demuxer marks to be dropped (an MP4 edit list that starts inside
+// the track). decoding must stand at the first packet with a new decoder.
 AudioHead MeasureHead(AudioDecoding& decoding);
 
 struct AudioTail {

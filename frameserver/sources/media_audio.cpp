@@ -43,8 +43,7 @@ void MediaAudio::Measure(const std::string& path, int stream, const IndexedStrea
     return;
   }
   std::copy(head.counts.begin(), head.counts.end(), counts.begin());
-  int64_t lead = head.skip;
-  for (int64_t i = 0; i < head.first_packet; ++i) lead += counts[static_cast<size_t>(i)];
+  const int64_t lead = head.lead;
 
   const int64_t last = static_cast<int64_t>(counts.size()) - 1;
   const int64_t tail_first = std::max<int64_t>(last + 1 - kTailPackets, 0);

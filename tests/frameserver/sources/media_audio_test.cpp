@@ -153,9 +153,9 @@ TEST_P(MediaAudioStart, FirstSampleIsWhereFfmpegPlacesIt) {
   const std::string path = MediaPath(GetParam().file);
   const double video_start = std::stod(
       CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream=start_time -of csv=p=0 " + path));
-  // A first Vorbis packet makes no frame: read a few.
+  // The first frame's: no packet of the start may make one (a first Vorbis packet, packets an edit list drops).
   const double audio_start = std::stod(CommandOutput(
-      "ffprobe -v error -select_streams a:0 -show_entries frame=pts_time -read_intervals %+#5 -of csv=p=0 " + path));
+      "ffprobe -v error -select_streams a:0 -show_entries frame=pts_time -of csv=p=0 " + path + " | head -n 1"));
   const PClip clip = CallClip("MediaSource", {{"", path.c_str()}});
   const double offset = env.PropertiesOf(clip).audio_offset;
   EXPECT_NEAR(offset, audio_start - video_start, 1e-6);
@@ -175,6 +175,7 @@ TEST_P(MediaAudioStart, FirstSampleIsWhereFfmpegPlacesIt) {
 INSTANTIATE_TEST_SUITE_P(Codecs, MediaAudioStart,
                          ::testing::Values(StartCase{"start_opus.mkv"}, StartCase{"start_vorbis.mkv"},
                                            StartCase{"start_mp3.mkv"}, StartCase{"start_aac.mp4"},
+                                           StartCase{"start_cut.mp4"},
                                            StartCase{"start_ac3.ts", "-cons_noisegen 1"}),
                          [](const auto& info) {
                            std::string name = info.param.file;

@@ -103,6 +103,8 @@ constexpr Recipe kRecipes[] = {
     {"start_mp3.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libmp3lame -shortest"},
     {"start_aac.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest"},
     {"start_ac3.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v mpeg2video -c:a ac3 -shortest -f mpegts"},
+    // Cut without decoding: edit lists start both tracks inside them, packets before marked to be dropped.
+    {"start_cut.mp4", "-ss 1.3 -i start_aac.mp4 -c copy", "start_aac.mp4"},
     // Whole files that damaged copies are made from (MakeDamaged): an MP4 with its index first, as made
     // for streaming, and a transport stream.
     {"faststart.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
