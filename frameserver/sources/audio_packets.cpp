@@ -94,13 +94,13 @@ int64_t AudioPackets::SeekBefore(int64_t number) {
   number = GroupStart(std::clamp<int64_t>(number, 0, Count() - 1));
   const IndexedPacket& target = packets_[static_cast<size_t>(number)];
   const int64_t time = target.dts != AV_NOPTS_VALUE ? target.dts : target.pts;
-  if (number > 0 && time != AV_NOPTS_VALUE && av_seek_frame(input_.get(), stream_, time, AVSEEK_FLAG_BACKWARD) >= 0) {
+  if (time != AV_NOPTS_VALUE && av_seek_frame(input_.get(), stream_, time, AVSEEK_FLAG_BACKWARD) >= 0) {
     next_ = Find();
     if (next_ >= 0 && next_ <= number) return next_;
   }
   // By bytes, where the seek by timestamps landed late or inside an Ogg page. MP4 refuses, and a demuxer
   // that cannot start reading at a packet's offset finds nothing there.
-  if (number > 0 && target.pos >= 0 && !(input_->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+  if (target.pos >= 0 && !(input_->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
       avformat_seek_file(input_.get(), stream_, target.pos, target.pos, target.pos, AVSEEK_FLAG_BYTE) >= 0) {
     next_ = Find();
     if (next_ >= 0 && next_ <= number) return next_;
