@@ -14,7 +14,9 @@ constexpr std::array kCodecs = {
     AudioCodecFacts{AV_CODEC_ID_FLAC, 0, 0, nullptr},
     AudioCodecFacts{AV_CODEC_ID_ALAC, 0, 0, nullptr},
     AudioCodecFacts{AV_CODEC_ID_WAVPACK, 0, 0, nullptr},
-    // The filter bank's history and the overlap with the previous granule: one frame renews them.
+    // The filter bank's history: one frame renews it. The fixed-point decoders, ffmpeg's choice for these
+    // two, round each sample with the error of the last one carried in (error feedback): a start stays
+    // within one step of 16-bit of the straight decode, never settling exactly.
     AudioCodecFacts{AV_CODEC_ID_MP1, 2, 0, nullptr},
     AudioCodecFacts{AV_CODEC_ID_MP2, 2, 0, nullptr},
     // A frame's data may begin up to 511 bytes back, in earlier frames (the bit reservoir): twenty of

@@ -22,7 +22,7 @@ struct AudioCase {
   const char* file;       // made by its recipe in media_files.cpp
   const char* reference;  // the PCM encoder ffmpeg writes its decode with: the clip's own sample type
   int sample_type;
-  // Windows may differ from the straight decode by this much (float samples); 0: byte for byte.
+  // Windows may differ from the straight decode by this much (float or 16-bit samples); 0: byte for byte.
   double bound = 0;
   // Given to ffmpeg's decoder as to ours.
   const char* decoder_options = "";
@@ -44,6 +44,8 @@ const AudioCase kCases[] = {
     {"audio_vorbis.ogg", "pcm_f32le", kSampleFloat},
     {"audio_vorbis.mkv", "pcm_f32le", kSampleFloat},
     {"audio_mp3.mp3", "pcm_f32le", kSampleFloat},
+    // The fixed-point decoder's rounding carries its error on from sample to sample.
+    {"audio_mp2.ts", "pcm_s16le", kSampleInt16, kSixteenBitStep},
     {"audio_ac3.mkv", "pcm_f32le", kSampleFloat, 0, "-cons_noisegen 1"},
     {"audio_flac.flac", "pcm_s16le", kSampleInt16},
     {"audio_flac24.mkv", "pcm_s24le", kSampleInt24},
@@ -63,14 +65,22 @@ std::vector<uint8_t> FfmpegDecode(const AudioCase& c) {
   return test_support::WavSamples(wav);
 }
 
-// The largest difference between two runs of float samples.
-double LargestFloatDifference(const uint8_t* a, const uint8_t* b, size_t bytes) {
+// The largest difference between two runs of float or 16-bit samples, full scale being 1.
+double LargestDifference(const uint8_t* a, const uint8_t* b, size_t bytes, int sample_type) {
   double largest = 0;
-  for (size_t i = 0; i + 4 <= bytes; i += 4) {
-    float x, y;
-    std::memcpy(&x, a + i, 4);
-    std::memcpy(&y, b + i, 4);
-    largest = std::max(largest, static_cast<double>(std::fabs(x - y)));
+  const size_t width = static_cast<size_t>(SampleWidth(sample_type));
+  for (size_t i = 0; i + width <= bytes; i += width) {
+    if (sample_type == kSampleFloat) {
+      float x, y;
+      std::memcpy(&x, a + i, 4);
+      std::memcpy(&y, b + i, 4);
+      largest = std::max(largest, static_cast<double>(std::fabs(x - y)));
+    } else {
+      int16_t x, y;
+      std::memcpy(&x, a + i, 2);
+      std::memcpy(&y, b + i, 2);
+      largest = std::max(largest, std::abs(x - y) / 32768.0);
+    }
   }
   return largest;
 }
@@ -93,7 +103,7 @@ class MediaAudioCorpus : public test_support::SourcesTest, public ::testing::Wit
     if (GetParam().bound == 0) {
       EXPECT_TRUE(std::equal(got.begin(), got.end(), want)) << "not byte for byte";
     } else {
-      EXPECT_LE(LargestFloatDifference(got.data(), want, got.size()), GetParam().bound);
+      EXPECT_LE(LargestDifference(got.data(), want, got.size(), GetParam().sample_type), GetParam().bound);
     }
   }
 

@@ -87,6 +87,7 @@ constexpr Recipe kRecipes[] = {
     {"audio_vorbis.ogg", CHIRPS(44100) " -c:a libvorbis"},
     {"audio_vorbis.mkv", CHIRPS(48000) " -ac 1 -c:a libvorbis"},
     {"audio_mp3.mp3", CHIRPS(44100) " -c:a libmp3lame"},
+    {"audio_mp2.ts", CHIRPS(48000) " -c:a mp2 -f mpegts"},
     {"audio_ac3.mkv", CHIRPS_51 " -c:a ac3"},
     {"audio_flac.flac", CHIRPS(44100) " -c:a flac -sample_fmt s16"},
     {"audio_flac24.mkv", CHIRPS(48000) " -c:a flac -sample_fmt s32"},
