@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -60,12 +61,12 @@ std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p)
   return {static_cast<int>(total * double(p.samples_done) / double(p.samples_total)), static_cast<int>(total)};
 }
 
-void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& command) {
+void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
   RenderOptions options{command.start, command.count, command.vcodec, command.acodec, nullptr};
   std::optional<ProgressLine> progress;
   if (ShowProgress(command.progress)) {
     progress.emplace(stderr);
-    options.progress = [&progress, &vi = clip->GetVideoInfo()](const RenderProgress& p) {
+    options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
       progress->Update(done, total);
     };
@@ -77,10 +78,13 @@ void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& comman
   }
 }
 
+// How long a stopped preview waits for the frame being rendered.
+constexpr std::chrono::milliseconds kPreviewGrace{500};
+
 // Serves until a stop signal, then ends cleanly: a preview has nothing to leave half-done.
 void Preview(Host& host, const Command& command) {
   PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
-                       InfoJson, [](const char* what) { return ErrorLine(what); }};
+                       InfoJson, command.script_text ? std::string() : command.script_path};
   PreviewServer server(std::move(script), command.port);
   StopOnInterrupt([&server] { server.Stop(); });
   const struct Restore {
@@ -88,6 +92,12 @@ void Preview(Host& host, const Command& command) {
   } restore;
   PrintToStdout(server.Address() + "\n");
   server.Serve();
+  // A script that never finishes opening (a MediaSource on a FIFO) holds the render worker: it is
+  // abandoned, not waited for, and nothing it may still touch is destroyed under it.
+  if (!server.Finish(kPreviewGrace)) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
 }
 
 // --no-index-cache, or FRAMESERVE_NO_INDEX_CACHE set to anything but "" or "0", turns the cache off.
@@ -111,22 +121,14 @@ int RunTool(std::span<const std::string> args) {
     Preview(host, command);
     return 0;
   }
-  const PClip clip = host.ScriptClip(command);  // released before the host that made it
+  const HostClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {
-    const VideoInfo& vi = clip->GetVideoInfo();
-    const ClipProperties properties = host.Environment().PropertiesOf(clip);
-    PrintToStdout(command.json ? InfoJson(vi, properties) : InfoText(vi, properties));
+    const VideoInfo& vi = clip.clip->GetVideoInfo();
+    PrintToStdout(command.json ? InfoJson(vi, clip.properties) : InfoText(vi, clip.properties));
   } else {
     RenderClip(clip, host.Environment(), command);
   }
   return 0;
-}
-
-std::string ErrorLine(const char* what) {
-  std::string line = std::string("frameserve: ") + what;
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  return line;
 }
 
 }  // namespace frameserve

@@ -3,6 +3,7 @@
 // result inherits them from its first clip argument.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace frameserve {
@@ -17,6 +18,9 @@ struct ClipProperties {
   int rotation = 0;  // degrees turned counter-clockwise to stand the picture upright, as ffprobe's rotation
   bool variable_rate = false;   // the source's frame durations vary; frames are served at the clip's rate
   double audio_offset = 0;      // seconds by which the audio stream starts after the video (negative: before)
+  // Frames of sound on each side of the current one that the plug-in's SoundTrace draws, as it clamps
+  // them; empty for a clip that no SoundTrace made. The preview listens to the same window.
+  std::optional<int> sound_window;
 };
 
 // "bt601", "bt709", "bt2020": as ffprobe names them.

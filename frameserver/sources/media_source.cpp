@@ -169,7 +169,8 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) 
   options.rate = ChosenRate(args[4], args[5]);
   auto* source = new MediaSource(path, options);
   const PClip clip(source);
-  static_cast<ScriptEnvironment*>(user_data)->SetProperties(clip, source->Properties());
+  auto& env = *static_cast<ScriptEnvironment*>(user_data);
+  env.SetResultProperties(clip, source->Properties());
   return clip;
 }
 

@@ -57,7 +57,7 @@ TEST_F(MediaAudioDamage, ServesWhatFfmpegDecodesOfADamagedFile) {
     EXPECT_EQ(audio.BadPackets(), c.bad_packets);
     // The source opens the file, picture and all, and serves the same sound on the picture's timeline.
     const PClip clip = CallClip("MediaSource", {{"", path.c_str()}});
-    const int64_t shift = std::llround(env.PropertiesOf(clip).audio_offset * clip->GetVideoInfo().audio_samples_per_second);
+    const int64_t shift = std::llround(PropertiesOf(clip).audio_offset * clip->GetVideoInfo().audio_samples_per_second);
     const int64_t skipped = std::max<int64_t>(-shift, 0);
     const std::vector<uint8_t> served = Audio(clip, std::max<int64_t>(shift, 0), audio.Samples() - skipped);
     EXPECT_TRUE(std::equal(served.begin(), served.end(), reference.begin() + skipped * static_cast<long>(c.sample_bytes)));

@@ -167,7 +167,7 @@ TEST_P(MediaAudioStart, FirstSampleIsWhereFfmpegPlacesIt) {
   const double audio_start = std::stod(CommandOutput(
       "ffprobe -v error -select_streams a:0 -show_entries frame=pts_time -of csv=p=0 " + path + " | head -n 1"));
   const PClip clip = CallClip("MediaSource", {{"", path.c_str()}});
-  const double offset = env.PropertiesOf(clip).audio_offset;
+  const double offset = PropertiesOf(clip).audio_offset;
   EXPECT_NEAR(offset, audio_start - video_start, 1e-6);
 
   const VideoInfo& vi = clip->GetVideoInfo();
