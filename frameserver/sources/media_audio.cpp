@@ -22,6 +22,7 @@ MediaAudio::MediaAudio(const std::string& path, int stream, const IndexedStream&
   Measure(path, stream, packets);
   sample_bytes_ = int64_t{type_->layout.width} * channels_;
   converter_.emplace(*type_, channels_, "MediaSource: cannot convert the audio of '" + path + "'");
+  kept_.emplace(2 * std::max<int64_t>(rate_, 1 << 16), sample_bytes_);
 }
 
 void MediaAudio::Measure(const std::string& path, int stream, const IndexedStream& packets) {
@@ -95,13 +96,11 @@ int64_t MediaAudio::WarmFrom(int64_t start) const {
   return warm;
 }
 
-int64_t MediaAudio::KeptEnd() const { return kept_first_ + static_cast<int64_t>(kept_.size()) / sample_bytes_; }
-
 void MediaAudio::Read(uint8_t* out, int64_t first, int64_t count) {
   while (count > 0) {
-    if (first >= kept_first_ && first < KeptEnd()) {
-      const int64_t n = std::min(count, KeptEnd() - first);
-      std::memcpy(out, kept_.data() + (first - kept_first_) * sample_bytes_, static_cast<size_t>(n * sample_bytes_));
+    if (kept_->Holds(first)) {
+      const int64_t n = std::min(count, kept_->End() - first);
+      kept_->CopyOut(first, n, out);
       out += n * sample_bytes_;
       first += n;
       count -= n;
@@ -123,10 +122,10 @@ bool MediaAudio::DecodeUntil(int64_t sample) {
   if (!goes_on) {
     warm_from_ = WarmFrom(decoding_.Restart(PrerollStart(spans_, packet)));
     placing_ = -1;
-    kept_.clear();
+    kept_->Clear();
   }
-  while (!(sample >= kept_first_ && sample < KeptEnd()))
-    if (!DecodeNext()) return sample >= kept_first_ && sample < KeptEnd();
+  while (!kept_->Holds(sample))
+    if (!DecodeNext()) return kept_->Holds(sample);
   return true;
 }
 
@@ -162,8 +161,9 @@ void MediaAudio::Place(int64_t packet, const AVFrame& frame) {
   const int64_t at = spans_.First(packet) + placed_;
   const int64_t from = std::clamp<int64_t>(-at, 0, n);
   const int64_t to = std::clamp<int64_t>(spans_.Samples() - at, from, n);
-  if (to > from)
-    converter_->Convert(frame, static_cast<int>(from), static_cast<int>(to - from), Keep(at + from, to - from));
+  kept_->Append(at + from, to - from, [&](uint8_t* where, int64_t offset, int64_t run) {
+    converter_->Convert(frame, static_cast<int>(from + offset), static_cast<int>(run), where);
+  });
   placed_ += n;
 }
 
@@ -171,27 +171,10 @@ void MediaAudio::FinishPacket() {
   if (placing_ < warm_from_) return;
   const int64_t at = std::max<int64_t>(spans_.First(placing_) + placed_, 0);
   const int64_t end = std::min(spans_.First(placing_) + spans_.Count(placing_), spans_.Samples());
-  if (end > at) std::memset(Keep(at, end - at), type_->layout.silence, static_cast<size_t>((end - at) * sample_bytes_));
+  kept_->Append(at, end - at, [&](uint8_t* where, int64_t, int64_t run) {
+    std::memset(where, type_->layout.silence, static_cast<size_t>(run * sample_bytes_));
+  });
   placed_ = spans_.Count(placing_);
-}
-
-uint8_t* MediaAudio::Keep(int64_t at, int64_t count) {
-  // Samples are kept in one run: a gap starts a new one. A second's worth is kept behind the newest, so
-  // a window stepped back a little is served again without decoding.
-  if (at != KeptEnd()) {
-    kept_.clear();
-    kept_first_ = at;
-  }
-  const int64_t keep = std::max<int64_t>(rate_, 1 << 16);
-  const int64_t kept = static_cast<int64_t>(kept_.size()) / sample_bytes_;
-  if (kept + count > 2 * keep) {
-    const int64_t drop = std::min(kept, kept + count - keep);
-    kept_.erase(kept_.begin(), kept_.begin() + drop * sample_bytes_);
-    kept_first_ += drop;
-  }
-  const size_t offset = kept_.size();
-  kept_.resize(offset + static_cast<size_t>(count * sample_bytes_));
-  return kept_.data() + offset;
 }
 
 }  // namespace frameserve

@@ -8,13 +8,13 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/audio_codecs.h"
 #include "frameserver/sources/audio_decoding.h"
 #include "frameserver/sources/audio_spans.h"
 #include "frameserver/sources/sample_converter.h"
+#include "frameserver/sources/sample_ring.h"
 #include "host/video_info.h"
 
 namespace frameserve {
@@ -48,9 +48,6 @@ class MediaAudio {
   void Place(int64_t packet, const AVFrame& frame);
   // Silence for what the packet being placed did not make (a packet that could not be decoded).
   void FinishPacket();
-  // Makes room at stream sample `at` for count samples and returns where they go.
-  uint8_t* Keep(int64_t at, int64_t count);
-  int64_t KeptEnd() const;
 
   std::string path_;
   AudioDecoding decoding_;
@@ -62,13 +59,13 @@ class MediaAudio {
   AudioSpans spans_;
   double start_time_ = 0;
   std::optional<SampleConverter> converter_;
+  // The last second or so decoded, so that a window stepped back a little is served without decoding.
+  std::optional<SampleRing> kept_;
   std::set<int64_t> bad_;
 
   int64_t warm_from_ = 0;  // the first packet of the current decode that comes out right
   int64_t placing_ = -1;   // the packet whose frames are being placed
   int64_t placed_ = 0;     // its samples placed so far
-  std::vector<uint8_t> kept_;  // the last samples decoded, in the clip's type, for the next window
-  int64_t kept_first_ = 0;     // stream sample of kept_'s first
 };
 
 }  // namespace frameserve
