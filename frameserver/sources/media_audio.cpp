@@ -117,8 +117,10 @@ bool MediaAudio::DecodeUntil(int64_t sample) {
   const int64_t next = decoding_.Upcoming();
   // Going on costs what it skips; a seek costs the pre-roll. Within a second, go on.
   const int64_t reach = std::max<int64_t>(int64_t{codec_.preroll_ms} * rate_ / 1000, rate_);
-  const bool goes_on =
-      next >= 0 && next <= packet && packet >= warm_from_ && spans_.First(packet) - spans_.First(next) <= reach;
+  // The last packet gets its last frames only when the decoder is drained: until then it is still open.
+  const bool open = next == packet + 1 && placing_ == packet;
+  const bool goes_on = next >= 0 && (next <= packet || open) && packet >= warm_from_ &&
+                       spans_.First(packet) - spans_.First(next) <= reach;
   if (!goes_on) {
     warm_from_ = WarmFrom(decoding_.Restart(PrerollStart(spans_, packet)));
     placing_ = -1;
