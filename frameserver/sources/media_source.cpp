@@ -171,6 +171,7 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) 
   const PClip clip(source);
   auto& env = *static_cast<ScriptEnvironment*>(user_data);
   env.SetResultProperties(clip, source->Properties());
+  env.NoteInput(path);
   return clip;
 }
 
