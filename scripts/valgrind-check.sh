@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders a handful of small real files under valgrind's memcheck, which, unlike the sanitizers, sees
-# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip
-# and 24-bit audio. Any invalid read or write fails the check. Kept small: valgrind is slow.
+# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip,
+# 24-bit audio, and compressed audio read straight through and from a start in the middle (a seek, the
+# pre-roll, packets matched by where they lie). Any invalid read or write fails the check. Kept small:
+# valgrind is slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,7 +27,12 @@ media c420.mkv -f lavfi -i testsrc=size=67x37:rate=25:duration=0.2 -f lavfi -i s
 media upright.mp4 -f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuv420p
 media turned.mp4 -i "$work/upright.mp4" -c copy -metadata:s:v:0 rotate=90
 media tone24.wav -f lavfi -i sine=duration=0.2 -c:a pcm_s24le
+media opus.mkv -f lavfi -i testsrc=size=32x16:rate=25:duration=2 -f lavfi -i sine=duration=2 -ac 2 -c:v ffv1 -c:a libopus
+media aac.ts -f lavfi -i sine=sample_rate=44100:duration=2 -c:a aac -f mpegts
+media vorbis.ogg -f lavfi -i sine=duration=2 -c:a libvorbis
+media ac3.mkv -f lavfi -i sine=duration=2 -ac 6 -c:a ac3
 
+# file|pixel type|output|more options
 checks=(
   "c422.mkv|YUY2|out.y4m"
   "c422_66.mkv|YUY2|out.mkv"
@@ -35,11 +42,17 @@ checks=(
   "upright.mp4|RGB32|out.mkv"
   "turned.mp4|YUY2|out.y4m"
   "tone24.wav|YV12|out.wav"
+  "opus.mkv|YV12|out.mkv"
+  "opus.mkv|YV12|out.wav|--start 30 --count 2"
+  "aac.ts|YV12|out.wav|--start 25 --count 4"
+  "vorbis.ogg|YV12|out.wav|--start 40 --count 1"
+  "ac3.mkv|YV12|out.wav"
 )
 for check in "${checks[@]}"; do
-  IFS='|' read -r file pixel_type out <<<"$check"
+  IFS='|' read -r file pixel_type out options <<<"$check"
+  # $options unquoted: its words are the tool's own arguments.
   valgrind --tool=memcheck --error-exitcode=1 --undef-value-errors=no --leak-check=no --quiet \
-    "$tool" render -e "MediaSource(\"$work/$file\", pixel_type=\"$pixel_type\")" -o "$work/$out" --quiet
+    "$tool" render -e "MediaSource(\"$work/$file\", pixel_type=\"$pixel_type\")" -o "$work/$out" --quiet $options
   test -s "$work/$out"
-  echo "valgrind check: $file as $pixel_type to $out without an invalid read or write"
+  echo "valgrind check: $file as $pixel_type to $out ${options:+($options) }without an invalid read or write"
 done

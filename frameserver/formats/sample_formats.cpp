@@ -15,16 +15,16 @@ constexpr const SampleLayout& Layout(int code) { return *FindSampleLayout(code);
 constexpr uint16_t kWavPcm = 1;
 constexpr uint16_t kWavFloat = 3;
 
-// FFMS2 has no 24-bit output: 24-bit PCM arrives left-justified in 32 bits, and is served in its own
-// three bytes again.
+// FFmpeg has no 24-bit sample format: 24-bit PCM is decoded left-justified in 32 bits, and is served in
+// its own three bytes again.
 // FLAC is lossless up to 24 bits here (it cuts 32-bit samples to 24); PCM keeps the rest exactly.
 constexpr std::array kSampleFormats = {
-    SampleFormat{Layout(kSampleInt8), "8bit", "8-bit unsigned", AV_SAMPLE_FMT_U8, 0, FFMS_FMT_U8, kWavPcm, "pcm_u8"},
-    SampleFormat{Layout(kSampleInt16), "16bit", "16-bit signed", AV_SAMPLE_FMT_S16, 0, FFMS_FMT_S16, kWavPcm, "flac"},
-    SampleFormat{Layout(kSampleInt24), "24bit", "24-bit signed", AV_SAMPLE_FMT_S32, 24, FFMS_FMT_S32, kWavPcm, "flac"},
-    SampleFormat{Layout(kSampleInt32), "32bit", "32-bit signed", AV_SAMPLE_FMT_S32, 0, FFMS_FMT_S32, kWavPcm,
+    SampleFormat{Layout(kSampleInt8), "8bit", "8-bit unsigned", AV_SAMPLE_FMT_U8, 0, kWavPcm, "pcm_u8"},
+    SampleFormat{Layout(kSampleInt16), "16bit", "16-bit signed", AV_SAMPLE_FMT_S16, 0, kWavPcm, "flac"},
+    SampleFormat{Layout(kSampleInt24), "24bit", "24-bit signed", AV_SAMPLE_FMT_S32, 24, kWavPcm, "flac"},
+    SampleFormat{Layout(kSampleInt32), "32bit", "32-bit signed", AV_SAMPLE_FMT_S32, 0, kWavPcm,
                  "pcm_s32le"},
-    SampleFormat{Layout(kSampleFloat), "float", "32-bit float", AV_SAMPLE_FMT_FLT, 0, FFMS_FMT_FLT, kWavFloat,
+    SampleFormat{Layout(kSampleFloat), "float", "32-bit float", AV_SAMPLE_FMT_FLT, 0, kWavFloat,
                  "pcm_f32le"},
 };
 
@@ -43,10 +43,11 @@ const SampleFormat* SampleFormatNamed(std::string_view name) {
   return FindRow<SampleFormat>(kSampleFormats, [&](const SampleFormat& f) { return SameName(f.name, name); });
 }
 
-const SampleFormat& SampleFormatOfFfms(int ffms_format, int bits) {
+const SampleFormat& SampleFormatOfAv(AVSampleFormat decoded, int bits) {
   // The 24-bit row comes before the 32-bit one, which takes 32-bit samples of any other depth.
+  const AVSampleFormat packed = av_get_packed_sample_fmt(decoded);
   const SampleFormat* format = FindRow<SampleFormat>(kSampleFormats, [&](const SampleFormat& f) {
-    return f.ffms == ffms_format && (f.av_valid_bits == 0 || f.av_valid_bits == bits);
+    return f.av == packed && (f.av_valid_bits == 0 || f.av_valid_bits == bits);
   });
   return format ? *format : SampleFormatOf(kSampleFloat);
 }

@@ -6,17 +6,6 @@
 
 namespace frameserve {
 
-std::string AvErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
-int CheckAv(int code, const std::string& what) {
-  if (code < 0) throw MediaError(what + ": " + AvErrorText(code));
-  return code;
-}
-
 AVPixelFormat PlanesPixelFormat(const VideoInfo& vi) { return PixelFormatOf(vi.pixel_type).stored; }
 
 AvPtr<AVFrame> NewVideoFrame(AVPixelFormat format, int width, int height) {

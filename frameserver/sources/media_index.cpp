@@ -131,8 +131,6 @@ FfmsHandle<FFMS_Index> MakeIndex(const std::string& path) {
   FfmsHandle<FFMS_Indexer> indexer(CallFfms(
       "cannot open '" + path + "'", [&](FFMS_ErrorInfo* e) { return FFMS_CreateIndexer(path.c_str(), e); },
       "not a media file, or a damaged one"));
-  // Audio is left out of the index unless asked for, and an audio source needs it.
-  FFMS_TrackTypeIndexSettings(indexer.get(), FFMS_TYPE_AUDIO, 1, 0);
   IndexProgress progress(path, settings.progress);
   FFMS_SetProgressCallback(indexer.get(), IndexProgress::Update, &progress);
   // DoIndexing2 destroys the indexer whatever happens.

@@ -24,7 +24,7 @@ void SetIndexSettings(IndexSettings settings);
 // neither is set.
 std::optional<std::filesystem::path> DefaultIndexCache();
 
-// The index of every video and audio track of the file: from the cache when it holds one made by this
+// The index of every video track of the file: from the cache when it holds one made by this
 // FFMS2 from the file as it is now (same absolute path, size and modification time), else made anew
 // and put in the cache. A cache file that is stale, cut short or not ours is never trusted, and a cache
 // that cannot be written costs only the time. Nothing is written beside the media. Throws MediaError

@@ -1,10 +1,12 @@
 // MediaSource(path, pixel_type, video_track, audio_track, fps_numerator, fps_denominator): a video and an
-// audio track of a media file, decoded by FFMS2 with frame-exact random access, on one timeline.
+// audio track of a media file, the video decoded by FFMS2 with frame-exact random access, the audio by
+// MediaAudio, on one timeline.
 //
 // Sample 0 of the audio is the moment frame 0 is shown, whatever the container does (streams starting
-// at different times, B-frame delays, edit lists, encoder priming): each stream's start is taken from
-// its presentation timestamps as libavformat reads them, since FFMS2 times MPEG streams by their decode
-// timestamps, which run ahead of what is shown by the decoder's reordering delay.
+// at different times, B-frame delays, edit lists, encoder priming): the video's start is taken from its
+// presentation timestamps as libavformat reads them, since FFMS2 times MPEG streams by their decode
+// timestamps, which run ahead of what is shown by the decoder's reordering delay; the audio's is where
+// ffmpeg places its first sample, after what its decoder skips.
 //
 // A file with audio only makes a clip of 25 fps whose frames (empty, width 0) cover the audio, so
 // everything that counts in frames still sees its whole length.
@@ -15,10 +17,12 @@
 #include <vector>
 
 #include "frameserver/env/script_environment.h"
-#include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/ffms_call.h"
+#include "frameserver/sources/media_audio.h"
 #include "frameserver/sources/media_index.h"
+#include "frameserver/sources/media_input.h"
 #include "frameserver/sources/media_video.h"
+#include "frameserver/sources/packet_index.h"
 #include "frameserver/sources/source_functions.h"
 #include "frameserver/sources/stream_facts.h"
 #include "host/audio_span.h"
@@ -34,18 +38,39 @@ struct MediaOptions {
   std::optional<Rate> rate;
 };
 
-// The track number of the index-th track of a type that holds anything; -1 when the file has no such
-// track and none was asked for by number.
-int ChooseTrack(FFMS_Index* index, FFMS_TrackType type, std::optional<int> wanted, const std::string& path) {
+// The file's video tracks that hold anything, by FFMS2's track number (libavformat's stream index).
+std::vector<int> VideoTracks(FFMS_Index* index) {
   std::vector<int> tracks;
   for (int i = 0; i < FFMS_GetNumTracks(index); ++i) {
     FFMS_Track* track = FFMS_GetTrackFromIndex(index, i);
-    if (FFMS_GetTrackType(track) == type && FFMS_GetNumFrames(track) > 0) tracks.push_back(i);
+    if (FFMS_GetTrackType(track) == FFMS_TYPE_VIDEO && FFMS_GetNumFrames(track) > 0) tracks.push_back(i);
   }
+  return tracks;
+}
+
+// The file's audio streams that hold any packet, by libavformat's stream index.
+std::vector<int> AudioTracks(const PacketIndex& packets) {
+  std::vector<int> tracks;
+  for (const IndexedStream& stream : packets.streams)
+    if (stream.type == AVMEDIA_TYPE_AUDIO && !stream.packets.empty()) tracks.push_back(stream.stream);
+  return tracks;
+}
+
+// The file opened for a pass over its audio packets: the other streams' packets are skipped unread.
+AvPtr<AVFormatContext> OpenAudioInput(const std::string& path) {
+  AvPtr<AVFormatContext> input = OpenMediaInput(path);
+  for (unsigned i = 0; i < input->nb_streams; ++i)
+    if (input->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) input->streams[i]->discard = AVDISCARD_ALL;
+  return input;
+}
+
+// The wanted one of a kind's tracks (default the first); -1 when the file has no such track and none was
+// asked for by number.
+int ChooseTrack(const std::vector<int>& tracks, const std::string& kind, std::optional<int> wanted,
+                const std::string& path) {
   const int chosen = wanted.value_or(0);
   if (chosen >= 0 && chosen < static_cast<int>(tracks.size())) return tracks[static_cast<size_t>(chosen)];
   if (!wanted) return -1;
-  const std::string kind = type == FFMS_TYPE_VIDEO ? "video" : "audio";
   const size_t count = tracks.size();
   throw ScriptError("MediaSource: there is no " + kind + "_track " + std::to_string(chosen) + ": '" + path +
                     "' has " + (count == 0 ? "no " + kind + " track" :
@@ -58,8 +83,11 @@ class MediaSource final : public IClip {
   MediaSource(const std::string& path, const MediaOptions& options) : path_(path) {
     InitFfms();
     FfmsHandle<FFMS_Index> index = IndexMedia(path);
-    const int video_track = ChooseTrack(index.get(), FFMS_TYPE_VIDEO, options.video_track, path);
-    const int audio_track = ChooseTrack(index.get(), FFMS_TYPE_AUDIO, options.audio_track, path);
+    // Every audio packet of the file, from one pass over it. The video still has FFMS2's index, so the
+    // video's packets are skipped unread for now.
+    const PacketIndex packets = ScanPackets(*OpenAudioInput(path));
+    const int video_track = ChooseTrack(VideoTracks(index.get()), "video", options.video_track, path);
+    const int audio_track = ChooseTrack(AudioTracks(packets), "audio", options.audio_track, path);
     if (video_track < 0 && audio_track < 0) throw MediaError("MediaSource: '" + path + "' has no video or audio track");
     const std::vector<StreamFacts> facts = ProbeStreams(path);
     const auto facts_of = [&](int track) {
@@ -71,12 +99,13 @@ class MediaSource final : public IClip {
       video_->Describe(properties_);
     }
     if (audio_track >= 0) {
-      OpenAudio(audio_track, index.get(), facts_of(audio_track).audio_bits);
+      audio_.emplace(path, audio_track, *packets.Find(audio_track));
+      audio_->Describe(vi_);
       if (video_) {
-        properties_.audio_offset = facts_of(audio_track).start - facts_of(video_track).start;
+        properties_.audio_offset = audio_->StartTime() - facts_of(video_track).start;
         audio_shift_ = std::llround(properties_.audio_offset * vi_.audio_samples_per_second);
       }
-      vi_.num_audio_samples = std::max<int64_t>(audio_shift_ + audio_samples_, 0);
+      vi_.num_audio_samples = std::max<int64_t>(audio_shift_ + audio_->Samples(), 0);
     }
     if (!video_) {
       vi_.fps_numerator = kAudioOnlyFps;
@@ -98,57 +127,16 @@ class MediaSource final : public IClip {
     if (!audio_) return;
     // Audio the stream holds from before frame 0 is not part of the clip.
     ServeAudio(buf, start, count, std::max<int64_t>(audio_shift_, 0), vi_.num_audio_samples, vi_,
-               [&](uint8_t* out, int64_t from, int64_t n) { ReadAudio(out, from - audio_shift_, n); });
+               [&](uint8_t* out, int64_t from, int64_t n) { audio_->Read(out, from - audio_shift_, n); });
   }
   void SetCacheHints(int, int) override {}
   const VideoInfo& GetVideoInfo() override { return vi_; }
 
  private:
-  // Timestamps are ignored here: the shift to the video's timeline is ours (audio_shift_).
-  void OpenAudio(int track, FFMS_Index* index, int bits) {
-    read_failure_ = "cannot decode the audio of '" + path_ + "'";
-    audio_.reset(CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) {
-      return FFMS_CreateAudioSource(path_.c_str(), track, index, FFMS_DELAY_NO_SHIFT, e);
-    }));
-    const FFMS_AudioProperties& props = *FFMS_GetAudioProperties(audio_.get());
-    if (props.SampleRate <= 0 || props.Channels <= 0)
-      throw MediaError("MediaSource: the audio of '" + path_ + "' has no sample rate or no channels");
-    if (props.SampleFormat == FFMS_FMT_DBL) {
-      FfmsHandle<FFMS_ResampleOptions> options(FFMS_CreateResampleOptions(audio_.get()));
-      options->SampleFormat = FFMS_FMT_FLT;
-      CallFfms("cannot convert the audio of '" + path_ + "' to float",
-               [&](FFMS_ErrorInfo* e) { return FFMS_SetOutputFormatA(audio_.get(), options.get(), e); });
-    }
-    vi_.audio_samples_per_second = props.SampleRate;
-    vi_.sample_type = SampleFormatOfFfms(props.SampleFormat, bits).layout.code;
-    vi_.nchannels = props.Channels;
-    audio_samples_ = props.NumSamples;
-  }
-
-  // count samples of the stream from first on, in the clip's sample type.
-  void ReadAudio(uint8_t* out, int64_t first, int64_t count) {
-    const auto read = [&](void* into, int64_t from, int64_t n) {
-      CallFfms(read_failure_, [&](FFMS_ErrorInfo* e) { return FFMS_GetAudio(audio_.get(), into, from, n, e); });
-    };
-    // FFMS2 holds samples as FFmpeg does: 24 valid bits in 32, in the upper three bytes (little-endian:
-    // bytes 1 to 3).
-    if (SampleFormatOf(vi_.sample_type).av_valid_bits != 24) return read(out, first, count);
-    constexpr int64_t kChunk = 4096;
-    for (int64_t done = 0; done < count; done += kChunk) {
-      const int64_t n = std::min(kChunk, count - done);
-      wide_.resize(static_cast<size_t>(n * vi_.nchannels * 4));
-      read(wide_.data(), first + done, n);
-      for (size_t i = 0; i < wide_.size() / 4; ++i, out += 3) std::copy_n(&wide_[4 * i + 1], 3, out);
-    }
-  }
-
   std::string path_;
   std::optional<MediaVideo> video_;
-  FfmsHandle<FFMS_AudioSource> audio_;
-  int64_t audio_samples_ = 0;  // in the stream
-  int64_t audio_shift_ = 0;    // clip sample of the stream's first sample
-  std::vector<uint8_t> wide_;  // 24-bit audio as FFMS2 gives it
-  std::string read_failure_;
+  std::optional<MediaAudio> audio_;
+  int64_t audio_shift_ = 0;  // clip sample of the stream's first sample
   VideoInfo vi_;
   ClipProperties properties_;
 };

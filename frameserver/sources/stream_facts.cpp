@@ -37,7 +37,6 @@ StreamFacts FactsOf(const AVStream& stream) {
   facts.rotation = RotationOf(stream);
   facts.field_order = FieldOrderOfAv(codec.field_order);
   facts.full_range = codec.color_range == AVCOL_RANGE_JPEG;
-  facts.audio_bits = codec.bits_per_raw_sample > 0 ? codec.bits_per_raw_sample : codec.bits_per_coded_sample;
   const std::optional<ColourMatrix> matrix = MatrixOfAv(codec.color_space);
   facts.matrix_tagged = matrix.has_value();
   facts.matrix = matrix.value_or(ColourMatrix::kBt601);  // untagged: the size decides, later

@@ -25,7 +25,6 @@ struct StreamFacts {
   bool matrix_tagged = false;  // video: the stream says its matrix; else the size decides
   ColourMatrix matrix = ColourMatrix::kBt601;
   bool full_range = false;
-  int audio_bits = 0;          // audio: significant bits of a sample, where the codec says (24 for pcm_s24le)
 };
 
 // The facts of every stream of path, by libavformat's stream index, which is FFMS2's track number.

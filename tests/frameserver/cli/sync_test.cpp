@@ -120,7 +120,6 @@ struct SyncCase {
   double period;      // seconds between beeps; the flashes come once a second
   double seconds;
   const char* codecs;  // and container
-  bool waits_for_source;
 };
 
 // Named in test listings by its name, not by its bytes.
@@ -133,19 +132,19 @@ constexpr const char* kMkvOpus = "-c:v libx264 -pix_fmt yuv420p -c:a libopus -f 
 // Three events each (flashes at 1, 2 and 3 s), seven for the drift: 5 ms later each second, 300 ms a
 // minute. ffmpeg places Opus 6 ms before the flash made with it, and the source must place it there too.
 const SyncCase kCases[] = {
-    {"mp4_late37", "25", 25, 0.037, 1, 3.5, kMp4, false},
-    {"mp4_early80", "25", 25, -0.08, 1, 3.5, kMp4, false},
-    {"mp4_in_step", "25", 25, 0, 1, 3.5, kMp4, false},
-    {"ts_late37", "25", 25, 0.037, 1, 3.5, kTs, false},
-    {"ts_early80", "25", 25, -0.08, 1, 3.5, kTs, false},
-    {"ts_in_step", "25", 25, 0, 1, 3.5, kTs, false},
-    {"mkv_opus_late37", "25", 25, 0.037, 1, 3.5, kMkvOpus, true},  // waits for our own audio source
-    {"mkv_opus_early80", "25", 25, -0.08, 1, 3.5, kMkvOpus, true},  // waits for our own audio source
-    {"mkv_opus_in_step", "25", 25, 0, 1, 3.5, kMkvOpus, true},      // waits for our own audio source
-    {"mp4_ntsc_late37", "30000/1001", 30000 / 1001.0, 0.037, 1, 3.5, kMp4, false},
-    {"ts_ntsc_early80", "30000/1001", 30000 / 1001.0, -0.08, 1, 3.5, kTs, false},
-    {"mkv_opus_ntsc_in_step", "30000/1001", 30000 / 1001.0, 0, 1, 3.5, kMkvOpus, true},  // waits for our own audio source
-    {"mp4_drift300", "25", 25, 0, 1.005, 7.5, kMp4, false},
+    {"mp4_late37", "25", 25, 0.037, 1, 3.5, kMp4},
+    {"mp4_early80", "25", 25, -0.08, 1, 3.5, kMp4},
+    {"mp4_in_step", "25", 25, 0, 1, 3.5, kMp4},
+    {"ts_late37", "25", 25, 0.037, 1, 3.5, kTs},
+    {"ts_early80", "25", 25, -0.08, 1, 3.5, kTs},
+    {"ts_in_step", "25", 25, 0, 1, 3.5, kTs},
+    {"mkv_opus_late37", "25", 25, 0.037, 1, 3.5, kMkvOpus},
+    {"mkv_opus_early80", "25", 25, -0.08, 1, 3.5, kMkvOpus},
+    {"mkv_opus_in_step", "25", 25, 0, 1, 3.5, kMkvOpus},
+    {"mp4_ntsc_late37", "30000/1001", 30000 / 1001.0, 0.037, 1, 3.5, kMp4},
+    {"ts_ntsc_early80", "30000/1001", 30000 / 1001.0, -0.08, 1, 3.5, kTs},
+    {"mkv_opus_ntsc_in_step", "30000/1001", 30000 / 1001.0, 0, 1, 3.5, kMkvOpus},
+    {"mp4_drift300", "25", 25, 0, 1.005, 7.5, kMp4},
 };
 
 class SyncTool : public test_support::ToolTest, public ::testing::WithParamInterface<SyncCase> {
@@ -197,18 +196,9 @@ TEST_P(SyncTool, MeasuresWhatFfmpegShowsAndACorrectionCancelsIt) {
   EXPECT_NEAR(fixed.median_ms, 0, 2);
 }
 
-std::vector<SyncCase> Cases(bool waiting) {
-  std::vector<SyncCase> cases;
-  for (const SyncCase& c : kCases)
-    if (c.waits_for_source == waiting) cases.push_back(c);
-  return cases;
-}
-
 std::string CaseName(const ::testing::TestParamInfo<SyncCase>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Files, SyncTool, ::testing::ValuesIn(Cases(false)), CaseName);
-// The cases that wait for the audio source, disabled as a suite so that CTest lists them as such.
-INSTANTIATE_TEST_SUITE_P(DISABLED_WaitingForTheAudioSource, SyncTool, ::testing::ValuesIn(Cases(true)), CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, SyncTool, ::testing::ValuesIn(kCases), CaseName);
 
 class SyncCommand : public test_support::ToolTest {};
 

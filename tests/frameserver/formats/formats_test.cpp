@@ -80,20 +80,23 @@ TEST(SampleFormats, AgreeWithFfmpegOnWidth) {
   EXPECT_EQ(SilenceByte(3), 0);
 }
 
-TEST(SampleFormats, FoundByNameAndByFfmsFormat) {
+TEST(SampleFormats, FoundByNameAndByDecodedFormat) {
   EXPECT_EQ(SampleFormatNamed("FLOAT")->layout.code, kSampleFloat);
   EXPECT_EQ(SampleFormatNamed("24bit")->layout.code, kSampleInt24);
   EXPECT_EQ(SampleFormatNamed("24"), nullptr);
   EXPECT_EQ(FindSampleFormat(3), nullptr);
   EXPECT_THROW(SampleFormatOf(0), Error);
   const struct {
-    int ffms;
+    AVSampleFormat decoded;
     int bits;  // as the codec says them; 0 when it does not
     int code;
-  } cases[] = {{FFMS_FMT_U8, 8, kSampleInt8},    {FFMS_FMT_S16, 16, kSampleInt16}, {FFMS_FMT_S32, 24, kSampleInt24},
-               {FFMS_FMT_S32, 32, kSampleInt32}, {FFMS_FMT_S32, 0, kSampleInt32},  {FFMS_FMT_FLT, 0, kSampleFloat},
-               {FFMS_FMT_DBL, 64, kSampleFloat}};
-  for (const auto& c : cases) EXPECT_EQ(SampleFormatOfFfms(c.ffms, c.bits).layout.code, c.code) << c.ffms << " " << c.bits;
+  } cases[] = {{AV_SAMPLE_FMT_U8, 8, kSampleInt8},     {AV_SAMPLE_FMT_S16P, 16, kSampleInt16},
+               {AV_SAMPLE_FMT_S32, 24, kSampleInt24},  {AV_SAMPLE_FMT_S32P, 24, kSampleInt24},
+               {AV_SAMPLE_FMT_S32, 32, kSampleInt32},  {AV_SAMPLE_FMT_S32, 20, kSampleInt32},
+               {AV_SAMPLE_FMT_S32, 0, kSampleInt32},   {AV_SAMPLE_FMT_FLTP, 0, kSampleFloat},
+               {AV_SAMPLE_FMT_DBL, 64, kSampleFloat},  {AV_SAMPLE_FMT_S64P, 64, kSampleFloat}};
+  for (const auto& c : cases)
+    EXPECT_EQ(SampleFormatOfAv(c.decoded, c.bits).layout.code, c.code) << av_get_sample_fmt_name(c.decoded) << " " << c.bits;
 }
 
 }  // namespace

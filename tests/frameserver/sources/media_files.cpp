@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace test_support {
 namespace {
@@ -19,6 +20,13 @@ namespace {
   "-f lavfi -i \"color=c=black:size=64x48:rate=" #rate ":duration=3,"                                        \
   "drawbox=color=white:thickness=fill:enable='lt(mod(t\\,1)\\,1/" #rate ")'\""
 #define BEEPS "-f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=3\""
+
+// 6 s of two rising tones, one in each channel, at a given rate: no frame of any codec repeats another.
+#define CHIRPS(rate) "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+330*t)*t)|0.3*sin(2*PI*(523+97*t)*t)':s=" #rate ":d=6\""
+// The same in six channels, as 5.1.
+#define CHIRPS_51                                                                                            \
+  "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+330*t)*t)|0.3*sin(2*PI*(523+97*t)*t)|0.2*sin(2*PI*(300+50*t)*t)|" \
+  "0.1*sin(2*PI*60*t)|0.2*sin(2*PI*(700-90*t)*t)|0.2*sin(2*PI*(810+40*t)*t)':c=5.1:s=48000:d=6\""
 
 // What each file is made from: the ffmpeg arguments before the output name, and a file they read.
 struct Recipe {
@@ -69,6 +77,41 @@ constexpr Recipe kRecipes[] = {
                            "-vf scale=out_color_matrix=bt601:out_range=tv -c:v ffv1 -pix_fmt yuv420p"},
     {"untagged720.mkv", "-f lavfi -i testsrc=size=1280x720:rate=25:duration=0.08 -c:v ffv1 -pix_fmt yuv420p"},
     {"full_range.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuvj420p"},
+    // Audio of each codec and container whose start and seeking differ. AAC without noise substitution,
+    // whose noise no decode after a seek can repeat.
+    {"audio_aac.mp4", CHIRPS(48000) " -c:a aac -aac_pns 0"},
+    {"audio_aac.ts", CHIRPS(44100) " -ac 1 -c:a aac -aac_pns 0 -f mpegts"},
+    {"audio_opus.mkv", CHIRPS(48000) " -c:a libopus"},
+    {"audio_opus.webm", CHIRPS(48000) " -ac 1 -c:a libopus -b:a 24k"},
+    {"audio_opus.ogg", CHIRPS(48000) " -c:a libopus"},
+    {"audio_vorbis.ogg", CHIRPS(44100) " -c:a libvorbis"},
+    {"audio_vorbis.mkv", CHIRPS(48000) " -ac 1 -c:a libvorbis"},
+    {"audio_mp3.mp3", CHIRPS(44100) " -c:a libmp3lame"},
+    {"audio_mp2.ts", CHIRPS(48000) " -c:a mp2 -f mpegts"},
+    {"audio_ac3.mkv", CHIRPS_51 " -c:a ac3"},
+    {"audio_flac.flac", CHIRPS(44100) " -c:a flac -sample_fmt s16"},
+    {"audio_flac24.mkv", CHIRPS(48000) " -c:a flac -sample_fmt s32"},
+    {"audio_u8.wav", CHIRPS(22050) " -c:a pcm_u8"},
+    {"audio_s16.wav", CHIRPS(44100) " -c:a pcm_s16le"},
+    {"audio_s24.wav", CHIRPS(48000) " -ac 1 -c:a pcm_s24le"},
+    {"audio_s32.wav", CHIRPS(44100) " -c:a pcm_s32le"},
+    {"audio_f32.wav", CHIRPS(48000) " -c:a pcm_f32le"},
+    {"audio_f64.wav", CHIRPS(44100) " -c:a pcm_f64le"},
+    // Picture and sound, for where the sound starts: Matroska's timestamps of Opus run ahead of the
+    // first sample played by its pre-skip; Vorbis's first packet makes no sound; MP4 hides AAC's priming.
+    {"start_opus.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v ffv1 -c:a libopus -shortest"},
+    {"start_vorbis.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libvorbis -shortest"},
+    {"start_mp3.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libmp3lame -shortest"},
+    {"start_aac.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest"},
+    {"start_ac3.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v mpeg2video -c:a ac3 -shortest -f mpegts"},
+    // Cut without decoding: edit lists start both tracks inside them, packets before marked to be dropped.
+    {"start_cut.mp4", "-ss 1.3 -i start_aac.mp4 -c copy", "start_aac.mp4"},
+    // Whole files that damaged copies are made from (MakeDamaged): an MP4 with its index first, as made
+    // for streaming, and a transport stream.
+    {"faststart.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
+                      "-c:a aac -movflags +faststart -shortest"},
+    {"intact.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
+                  "-c:a aac -shortest -f mpegts"},
 };
 
 // Removes the directory once every test of the binary has run.
@@ -89,6 +132,44 @@ void MakeWith(const std::filesystem::path& dir, const std::string& name, const s
   ASSERT_EQ(std::system(command.c_str()), 0) << "could not make " << name << ": " << command;
 }
 
+void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Damaged copies of whole files, as downloads, recordings and broadcasts end up; false for another name.
+bool MakeDamaged(const std::filesystem::path& dir, const std::string& name) {
+  if (name == "truncated_faststart.mp4") {  // a download stopped part way: its index says more than it holds
+    std::vector<uint8_t> mp4 = ReadFile(MediaPath("faststart.mp4"));
+    mp4.resize(mp4.size() * 6 / 10);
+    Write(dir / name, mp4);
+  } else if (name == "damaged.ts") {  // reception lost for a while: the middle fifth's payloads scrambled
+    std::vector<uint8_t> ts = ReadFile(MediaPath("intact.ts"));
+    for (size_t packet = ts.size() * 2 / 5 / 188 * 188; packet + 188 <= ts.size() * 3 / 5; packet += 188)
+      for (size_t i = packet + 8; i < packet + 188; i += 7) ts[i] ^= 0x5A;
+    Write(dir / name, ts);
+  } else if (name == "cut.wav") {  // a recording stopped in the middle of a sample, its header unfinished
+    std::vector<uint8_t> wav = ReadFile(MediaPath("tone.wav"));
+    wav.resize(wav.size() - 3);
+    Write(dir / name, wav);
+  } else if (name == "bad_packets.mp4") {  // two AAC packets of the middle overwritten, the file intact
+    const std::string mp4 = MediaPath("faststart.mp4");
+    std::vector<uint8_t> bytes = ReadFile(mp4);
+    // One line "size,pos" a packet; a packet with side data ends its line with a comma and an empty line.
+    std::istringstream packets(CommandOutput("ffprobe -v error -select_streams a:0 -show_entries packet=pos,size -of csv=p=0 " + mp4));
+    int number = 0;
+    for (std::string line; std::getline(packets, line);) {
+      size_t size = 0, pos = 0;
+      if (std::sscanf(line.c_str(), "%zu,%zu", &size, &pos) != 2) continue;
+      if (number == kBadPackets[0] || number == kBadPackets[1]) std::fill_n(bytes.begin() + static_cast<long>(pos) + 2, size - 2, 0xFF);
+      ++number;
+    }
+    Write(dir / name, bytes);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 void Make(const std::filesystem::path& dir, const std::string& name) {
   if (name == "notes.txt") {
     std::ofstream(dir / name) << "no media here\n";
@@ -100,6 +181,7 @@ void Make(const std::filesystem::path& dir, const std::string& name) {
         .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() / 2));
     return;
   }
+  if (MakeDamaged(dir, name)) return;
   const auto recipe = std::find_if(std::begin(kRecipes), std::end(kRecipes), [&](const Recipe& r) { return name == r.name; });
   ASSERT_NE(recipe, std::end(kRecipes)) << "no recipe for " << name;
   if (recipe->needs) MediaPath(recipe->needs);

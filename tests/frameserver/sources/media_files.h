@@ -15,6 +15,9 @@ std::string MediaPath(const std::string& name);
 // The same for a file of a test's own, made with `ffmpeg <ffmpeg_args> name` in that directory (where
 // the files above may be read) on first use.
 std::string MediaPath(const std::string& name, const std::string& ffmpeg_args);
+// The numbers of the AAC packets that bad_packets.mp4 (faststart.mp4 with them overwritten) cannot decode.
+constexpr int kBadPackets[] = {80, 120};
+
 // A path in the same directory where no file is.
 std::string MissingMediaPath();
 
