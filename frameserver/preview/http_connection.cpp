@@ -42,22 +42,20 @@ bool AwaitReady(int fd, short events, Clock::time_point deadline) {
   }
 }
 
-bool IsGetOrHead(std::string_view method) { return method == "GET" || method == "HEAD"; }
-
 }  // namespace
 
 HttpConnection::Head HttpConnection::ReadHead(std::string& head) {
   const Clock::time_point deadline = Clock::now() + kHeadTimeout;
-  size_t scanned = 0;  // a blank line cannot end before here: each byte is looked at about once
+  size_t checked = 0;  // what of pending_ was looked at and holds no end
   for (;;) {
-    const size_t end = HeadEnd(std::string_view(pending_).substr(scanned));
+    const size_t end = HeadEnd(pending_, checked);
     if (end != std::string_view::npos) {
-      head = pending_.substr(0, scanned + end);
-      pending_.erase(0, scanned + end);
+      head = pending_.substr(0, end);
+      pending_.erase(0, end);
       return Head::kComplete;
     }
     if (pending_.size() >= kMaxHeadBytes) return Head::kTooLarge;
-    scanned = pending_.size() < 3 ? 0 : pending_.size() - 3;
+    checked = pending_.size();
     if (!AwaitReady(fd_, POLLIN, deadline)) return Head::kClosed;
     char chunk[4096];
     const size_t room = std::min(sizeof chunk, kMaxHeadBytes - pending_.size());
@@ -118,17 +116,10 @@ void HttpConnection::Serve(const HttpHandler& handler) {
     }
     const ParsedHead parsed = ParseHead(head);
     const HttpRequest& request = parsed.request;
-    // A body is never read: the connection closes on it, so it cannot be taken for the next request.
-    if (parsed.refusal == 0 && request.has_body) {
-      const bool ours = IsGetOrHead(request.method);
-      Reply refusal = TextReply(ours ? 413 : 405, ours ? "a GET or HEAD request carries no body"
-                                                       : "only GET and HEAD are served");
-      if (!ours) refusal.headers.emplace_back("Allow", "GET, HEAD");
-      Send(refusal, false, false);
-      return;
-    }
     if (parsed.refusal != 0) {
-      Send(TextReply(parsed.refusal, parsed.reason), false, false);
+      Reply refusal = TextReply(parsed.refusal, parsed.reason);
+      if (parsed.refusal == 405) refusal.headers.emplace_back("Allow", "GET, HEAD");
+      Send(refusal, false, false);
       return;
     }
     if (!Send(handler(request), request.method == "HEAD", request.keep_alive) || !request.keep_alive) return;

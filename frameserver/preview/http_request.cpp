@@ -8,6 +8,8 @@
 namespace frameserve {
 namespace {
 
+constexpr const char* kNoBody = "a GET or HEAD request carries no body";
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
@@ -66,8 +68,10 @@ std::string_view NextLine(std::string_view& head) {
 
 }  // namespace
 
-size_t HeadEnd(std::string_view data) {
-  for (size_t lf = data.find('\n'); lf != std::string_view::npos; lf = data.find('\n', lf + 1)) {
+size_t HeadEnd(std::string_view data, size_t checked) {
+  // The blank line ends at or past checked, so it starts at most two bytes before: "\n\r\n".
+  for (size_t lf = data.find('\n', checked < 2 ? 0 : checked - 2); lf != std::string_view::npos;
+       lf = data.find('\n', lf + 1)) {
     if (lf + 1 < data.size() && data[lf + 1] == '\n') return lf + 2;
     if (lf + 2 < data.size() && data[lf + 1] == '\r' && data[lf + 2] == '\n') return lf + 3;
   }
@@ -91,6 +95,7 @@ ParsedHead ParseHead(std::string_view head) {
   const std::string_view version = line.substr(last_space + 1);
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return Refused(505, "only HTTP/1.0 and 1.1 are served");
   if (!target.starts_with('/')) return Refused(400, "bad request target");
+  if (request.method != "GET" && request.method != "HEAD") return Refused(405, "only GET and HEAD are served");
   const size_t question = target.find('?');
   request.path = target.substr(0, question);
   if (question != std::string_view::npos) ParseQuery(target.substr(question + 1), request.query);
@@ -108,12 +113,12 @@ ParsedHead ParseHead(std::string_view head) {
       if (SameName(value, "close")) request.keep_alive = false;
       if (SameName(value, "keep-alive")) request.keep_alive = true;
     } else if (SameName(name, "Transfer-Encoding")) {
-      request.has_body = true;
+      return Refused(413, kNoBody);
     } else if (SameName(name, "Content-Length")) {
       uint64_t length = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
       if (error != std::errc() || end != value.data() + value.size()) return Refused(400, "bad Content-Length");
-      request.has_body = request.has_body || length > 0;
+      if (length > 0) return Refused(413, kNoBody);
     }
   }
   return parsed;

@@ -13,24 +13,28 @@ namespace frameserve {
 inline constexpr size_t kMaxHeadBytes = 16 * 1024;
 inline constexpr int kMaxHeaders = 48;
 
+// A request the parser accepted: GET or HEAD, without a body.
 struct HttpRequest {
-  std::string method;
+  std::string method;                        // GET or HEAD
   std::string path;                          // the target before '?', as sent
   std::map<std::string, std::string> query;  // decoded; a name given twice keeps its first value
   std::string host;                          // the Host header, "" when absent
   bool keep_alive = true;                    // HTTP/1.1 unless "Connection: close"; 1.0 only when asked
-  bool has_body = false;                     // a Content-Length other than 0, or a Transfer-Encoding
 };
 
 struct ParsedHead {
-  int refusal = 0;     // the status to answer with, the connection then closed; 0 for a request
+  // The status to answer with, the connection then closed; 0 for a request. A body (a Content-Length
+  // other than 0, or a Transfer-Encoding) is 413 and another method 405, decided from the head: the
+  // body is never read, so it cannot be taken for the next request.
+  int refusal = 0;
   std::string reason;  // why, for the answer's text
-  HttpRequest request;
+  HttpRequest request;  // as far as it was read: its method tells whether the answer has a body
 };
 
 // Where the head in data ends (just past its blank line), or npos while it is incomplete. A blank line
-// ends it whether lines end with CRLF or a bare LF.
-size_t HeadEnd(std::string_view data);
+// ends it whether lines end with CRLF or a bare LF. checked: how many of data's first bytes were found
+// to hold no end before data grew, so that each byte of a head that arrives slowly is looked at once.
+size_t HeadEnd(std::string_view data, size_t checked = 0);
 
 // Parses a whole head, its blank line included.
 ParsedHead ParseHead(std::string_view head);

@@ -15,6 +15,9 @@ TEST(HttpRequest, AHeadEndsAtItsBlankLine) {
   EXPECT_EQ(HeadEnd("GET / HTTP/1.1\nHost: a\n\nGET"), 24u);
   EXPECT_EQ(HeadEnd("GET / HTTP/1.1\r\nHost: a\r\n"), std::string::npos);
   EXPECT_EQ(HeadEnd(""), std::string::npos);
+  // Looked at again once more has come: the blank line may start in the part looked at before.
+  EXPECT_EQ(HeadEnd("GET / HTTP/1.1\r\nHost: a\r\n\r\n", 26), 27u);
+  EXPECT_EQ(HeadEnd("GET / HTTP/1.1\nHost: a\n\n", 23), 24u);
 }
 
 TEST(HttpRequest, ReadsWhatThePreviewNeeds) {
@@ -30,14 +33,12 @@ TEST(HttpRequest, ReadsWhatThePreviewNeeds) {
   EXPECT_EQ(r.query.at("flag"), "");
   EXPECT_EQ(r.host, "127.0.0.1:80");
   EXPECT_FALSE(r.keep_alive);
-  EXPECT_FALSE(r.has_body);
 
   EXPECT_FALSE(ParseHead("GET / HTTP/1.0\r\n\r\n").request.keep_alive);
   EXPECT_TRUE(ParseHead("GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n").request.keep_alive);
   EXPECT_TRUE(ParseHead("GET / HTTP/1.1\r\n\r\n").request.keep_alive);
-  EXPECT_FALSE(ParseHead("GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n").request.has_body);
-  EXPECT_TRUE(ParseHead("GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\n").request.has_body);
-  EXPECT_TRUE(ParseHead("GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").request.has_body);
+  EXPECT_EQ(ParseHead("GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n").refusal, 0);
+  EXPECT_EQ(ParseHead("HEAD / HTTP/1.1\r\n\r\n").request.method, "HEAD");
 }
 
 TEST(HttpRequest, RefusesWhatItCannotServe) {
@@ -55,6 +56,10 @@ TEST(HttpRequest, RefusesWhatItCannotServe) {
       {"GET frame HTTP/1.1\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nno colon\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nContent-Length: lots\r\n\r\n", 400},
+      {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413},
+      {"HEAD / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 413},
+      {"POST / HTTP/1.1\r\n\r\n", 405},
+      {"get / HTTP/1.1\r\n\r\n", 405},
       {many + "\r\n", 431},
   };
   for (const Case& c : cases) {

@@ -368,6 +368,19 @@ TEST_F(PreviewServerTest, SurvivesMalformedRequestsAndClientsThatLeave) {
   EXPECT_EQ(after->get_header_value("X-Frame"), "2");
 }
 
+// A head that comes in pieces, its blank line cut in two: it is looked for again in what came before.
+TEST_F(PreviewServerTest, AnswersAHeadThatArrivesInPieces) {
+  const int fd = Connect();
+  const std::string request = Head("GET /nothing?token=" + token_) + "Connection: close\r\n\r\n";
+  const size_t cut = request.size() - 3;  // "\n\r\n" left: the line end before the blank line, and it
+  for (const std::string& piece : {request.substr(0, cut), request.substr(cut, 2), request.substr(cut + 2)}) {
+    EXPECT_EQ(send(fd, piece.data(), piece.size(), MSG_NOSIGNAL), static_cast<ssize_t>(piece.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // so that each arrives on its own
+  }
+  EXPECT_TRUE(ReadToEnd(fd).starts_with("HTTP/1.1 404"));
+  close(fd);
+}
+
 // Bodies and floods of headers are refused from the head alone: the answer comes before the body or the
 // rest of the flood is sent, and the connection is closed so that nothing of them is read as a request.
 TEST_F(PreviewServerTest, RefusesBodiesAndHeaderFloodsBeforeReadingThem) {
