@@ -1,7 +1,9 @@
 #include "frameserver/preview/http_request.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <utility>
 
 #include "frameserver/env/text.h"
 
@@ -12,8 +14,32 @@ constexpr const char* kNoBody = "a GET or HEAD request carries no body";
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// A header's name is a token and nothing else stands before its colon: a name with spaces around it, or
+// a line folded onto the one before, reads as one header to one reader and as another, or none, to the
+// next, which is how a body is smuggled past the server that refuses it.
+bool IsToken(std::string_view text) {
+  constexpr std::string_view kPunctuation = "!#$%&'*+-.^_`|~";
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           kPunctuation.find(c) != std::string_view::npos;
+  });
+}
+
+// Tabs and bytes past ASCII may stand in a value, but no other control byte: a NUL or a lone CR ends a
+// string or a line for some readers and not for others.
+bool IsFieldValue(std::string_view text) {
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) < ' ' && c != '\t') || c == 0x7F;
+  });
+}
+
+// A target is sent percent-encoded: a space, a control byte or a byte past ASCII in it is no target.
+bool IsTarget(std::string_view text) {
+  return text.starts_with('/') && std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7F; });
 }
 
 std::optional<int> HexDigit(char c) {
@@ -94,7 +120,7 @@ ParsedHead ParseHead(std::string_view head) {
   const std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
   const std::string_view version = line.substr(last_space + 1);
   if (version != "HTTP/1.1" && version != "HTTP/1.0") return Refused(505, "only HTTP/1.0 and 1.1 are served");
-  if (!target.starts_with('/')) return Refused(400, "bad request target");
+  if (!IsTarget(target)) return Refused(400, "bad request target");
   if (request.method != "GET" && request.method != "HEAD") return Refused(405, "only GET and HEAD are served");
   const size_t question = target.find('?');
   request.path = target.substr(0, question);
@@ -102,12 +128,16 @@ ParsedHead ParseHead(std::string_view head) {
   request.keep_alive = version == "HTTP/1.1";
 
   int headers = 0;
+  bool host_given = false;
   for (line = NextLine(head); !line.empty(); line = NextLine(head)) {
     if (++headers > kMaxHeaders) return Refused(431, "too many headers");
     const size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return Refused(400, "bad header line");
+    if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)) || !IsFieldValue(line.substr(colon + 1)))
+      return Refused(400, "bad header line");
     const std::string_view name = line.substr(0, colon), value = Trimmed(line.substr(colon + 1));
     if (SameName(name, "Host")) {
+      // Which of two the access rules read is a guess another reader may make otherwise.
+      if (std::exchange(host_given, true)) return Refused(400, "Host given twice");
       request.host = value;
     } else if (SameName(name, "Connection")) {
       if (SameName(value, "close")) request.keep_alive = false;

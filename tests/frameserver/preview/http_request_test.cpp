@@ -68,4 +68,39 @@ TEST(HttpRequest, RefusesWhatItCannotServe) {
   }
 }
 
+// Heads another reader could take for something else, a body above all: a body the server never reads
+// would be read as the next request on the connection. Each was accepted once, its body unseen.
+TEST(HttpRequest, RefusesHeadsThatReadOtherwiseElsewhere) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string head;
+  };
+  const std::vector<Case> cases = {
+      {"space before the colon", "GET / HTTP/1.1\r\nContent-Length : 5\r\n\r\n"},
+      {"tab before the colon", "GET / HTTP/1.1\r\nTransfer-Encoding\t: chunked\r\n\r\n"},
+      {"line folded with a space", "GET / HTTP/1.1\r\nX: a\r\n Content-Length: 5\r\n\r\n"},
+      {"line folded with a tab", "GET / HTTP/1.1\r\nX: a\r\n\tTransfer-Encoding: chunked\r\n\r\n"},
+      {"a CR that ends no line", "GET / HTTP/1.1\r\nX: a\rContent-Length: 5\r\n\r\n"},
+      {"a NUL in a name", "GET / HTTP/1.1\r\nContent-Length\0: 5\r\n\r\n"s},
+      {"a NUL in a value", "GET / HTTP/1.1\r\nHost: 127.0.0.1:80\0.evil\r\n\r\n"s},
+      {"a control byte in a value", "GET / HTTP/1.1\r\nX: \x1b[2J\r\n\r\n"},
+      {"a space in the target", "GET /frame HTTP/1.0 HTTP/1.1\r\n\r\n"},
+      {"a NUL in the target", "GET /frame\0?n=1 HTTP/1.1\r\n\r\n"s},
+      {"a byte past ASCII in the target", "GET /fr\xC3\xA4me HTTP/1.1\r\n\r\n"},
+      {"Host twice", "GET / HTTP/1.1\r\nHost: evil.example\r\nHost: 127.0.0.1:80\r\n\r\n"},
+      {"a signed length", "GET / HTTP/1.1\r\nContent-Length: +5\r\n\r\n"},
+      {"a list of lengths", "GET / HTTP/1.1\r\nContent-Length: 0, 5\r\n\r\n"},
+      {"a length past 64 bits", "GET / HTTP/1.1\r\nContent-Length: 99999999999999999999999\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseHead(c.head).refusal, 400);
+  }
+  // What browsers and tools send stays accepted: tabs in values, text past ASCII, empty values.
+  const auto parsed = ParseHead("GET / HTTP/1.1\r\nUser-Agent: caf\xC3\xA9\t1.0\r\nX-Empty:\r\nHost:\t127.0.0.1:80\r\n\r\n");
+  EXPECT_EQ(parsed.refusal, 0) << parsed.reason;
+  EXPECT_EQ(parsed.request.host, "127.0.0.1:80");
+}
+
 }  // namespace
