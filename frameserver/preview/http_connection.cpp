@@ -116,13 +116,16 @@ void HttpConnection::Serve(const HttpHandler& handler) {
     }
     const ParsedHead parsed = ParseHead(head);
     const HttpRequest& request = parsed.request;
+    const bool head_only = request.method == "HEAD";
     if (parsed.refusal != 0) {
       Reply refusal = TextReply(parsed.refusal, parsed.reason);
       if (parsed.refusal == 405) refusal.headers.emplace_back("Allow", "GET, HEAD");
-      Send(refusal, false, false);
+      Send(refusal, head_only, false);
       return;
     }
-    if (!Send(handler(request), request.method == "HEAD", request.keep_alive) || !request.keep_alive) return;
+    const Reply reply = handler(request);
+    const bool keep_alive = request.keep_alive && !reply.closes;
+    if (!Send(reply, head_only, keep_alive) || !keep_alive) return;
   }
 }
 

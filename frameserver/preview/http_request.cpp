@@ -76,10 +76,11 @@ void ParseQuery(std::string_view query, std::map<std::string, std::string>& into
   }
 }
 
-ParsedHead Refused(int status, std::string reason) {
+ParsedHead Refused(int status, std::string reason, std::string_view method = {}) {
   ParsedHead parsed;
   parsed.refusal = status;
   parsed.reason = std::move(reason);
+  parsed.request.method = method;
   return parsed;
 }
 
@@ -117,11 +118,14 @@ ParsedHead ParseHead(std::string_view head) {
   ParsedHead parsed;
   HttpRequest& request = parsed.request;
   request.method = line.substr(0, first_space);
+  const auto refused = [&request](int status, std::string reason) {
+    return Refused(status, std::move(reason), request.method);
+  };
   const std::string_view target = line.substr(first_space + 1, last_space - first_space - 1);
   const std::string_view version = line.substr(last_space + 1);
-  if (version != "HTTP/1.1" && version != "HTTP/1.0") return Refused(505, "only HTTP/1.0 and 1.1 are served");
-  if (!IsTarget(target)) return Refused(400, "bad request target");
-  if (request.method != "GET" && request.method != "HEAD") return Refused(405, "only GET and HEAD are served");
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") return refused(505, "only HTTP/1.0 and 1.1 are served");
+  if (!IsTarget(target)) return refused(400, "bad request target");
+  if (request.method != "GET" && request.method != "HEAD") return refused(405, "only GET and HEAD are served");
   const size_t question = target.find('?');
   request.path = target.substr(0, question);
   if (question != std::string_view::npos) ParseQuery(target.substr(question + 1), request.query);
@@ -130,25 +134,25 @@ ParsedHead ParseHead(std::string_view head) {
   int headers = 0;
   bool host_given = false;
   for (line = NextLine(head); !line.empty(); line = NextLine(head)) {
-    if (++headers > kMaxHeaders) return Refused(431, "too many headers");
+    if (++headers > kMaxHeaders) return refused(431, "too many headers");
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)) || !IsFieldValue(line.substr(colon + 1)))
-      return Refused(400, "bad header line");
+      return refused(400, "bad header line");
     const std::string_view name = line.substr(0, colon), value = Trimmed(line.substr(colon + 1));
     if (SameName(name, "Host")) {
       // Which of two the access rules read is a guess another reader may make otherwise.
-      if (std::exchange(host_given, true)) return Refused(400, "Host given twice");
+      if (std::exchange(host_given, true)) return refused(400, "Host given twice");
       request.host = value;
     } else if (SameName(name, "Connection")) {
       if (SameName(value, "close")) request.keep_alive = false;
       if (SameName(value, "keep-alive")) request.keep_alive = true;
     } else if (SameName(name, "Transfer-Encoding")) {
-      return Refused(413, kNoBody);
+      return refused(413, kNoBody);
     } else if (SameName(name, "Content-Length")) {
       uint64_t length = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-      if (error != std::errc() || end != value.data() + value.size()) return Refused(400, "bad Content-Length");
-      if (length > 0) return Refused(413, kNoBody);
+      if (error != std::errc() || end != value.data() + value.size()) return refused(400, "bad Content-Length");
+      if (length > 0) return refused(413, kNoBody);
     }
   }
   return parsed;

@@ -28,7 +28,7 @@ struct ParsedHead {
   // body is never read, so it cannot be taken for the next request.
   int refusal = 0;
   std::string reason;  // why, for the answer's text
-  HttpRequest request;  // as far as it was read: its method tells whether the answer has a body
+  HttpRequest request;  // of a refusal, the method alone (once read): the answer to a HEAD has no body
 };
 
 // Where the head in data ends (just past its blank line), or npos while it is incomplete. A blank line

@@ -15,6 +15,7 @@ struct Reply {
   std::string content_type = "text/plain; charset=utf-8";
   std::shared_ptr<const std::string> body = std::make_shared<const std::string>();
   std::vector<std::pair<std::string, std::string>> headers;
+  bool closes = false;  // the connection is closed once it is sent
 
   const std::string& Body() const { return *body; }
   void SetBody(std::string bytes) { body = std::make_shared<const std::string>(std::move(bytes)); }

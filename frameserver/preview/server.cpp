@@ -88,6 +88,9 @@ Reply PreviewServer::State::Answer(const HttpRequest& req) {
   if (refusal != 0) {
     Reply reply = TextReply(refusal, refusal == 405 ? "only GET and HEAD are served" : "forbidden");
     if (refusal == 405) reply.headers.emplace_back("Allow", "GET, HEAD");
+    // One answer per connection to a stranger: requests sent one after the other on it, their answers
+    // read slowly, would keep it busy, never waiting for a head, so never closed to make room.
+    reply.closes = true;
     return reply;
   }
   if (req.path == "/") {

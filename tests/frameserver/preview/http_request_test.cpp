@@ -66,6 +66,8 @@ TEST(HttpRequest, RefusesWhatItCannotServe) {
     SCOPED_TRACE(c.head.substr(0, 40));
     EXPECT_EQ(ParseHead(c.head).refusal, c.status);
   }
+  EXPECT_EQ(ParseHead("HEAD / HTTP/1.1\r\nContent-Length: 5\r\n\r\n").request.method, "HEAD")
+      << "the refusal of a HEAD is answered without a body";
 }
 
 // Heads another reader could take for something else, a body above all: a body the server never reads

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -395,9 +396,11 @@ TEST_F(PreviewServerTest, RefusesBodiesAndHeaderFloodsBeforeReadingThem) {
   const std::vector<Case> cases = {
       {"a body of 800 MB announced", Head(path) + "Content-Length: 800000000\r\n\r\n", "413"},
       {"a chunked body", Head(path) + "Transfer-Encoding: chunked\r\n\r\n", "413"},
+      {"a HEAD with a body", Head("HEAD /info?token=" + token_) + "Content-Length: 5\r\n\r\n", "413"},
       {"a POST from another page", Head("POST /info") + "Content-Length: 100000000\r\n\r\n", "405"},
       {"60 headers", many_headers + "\r\n", "431"},
       {"a head that never ends", many_headers, "431"},
+      {"a target of 10 MB", Head("GET /" + std::string(size_t{10} << 20, 'a')) + "\r\n", "431"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -417,13 +420,65 @@ TEST_F(PreviewServerTest, RefusesBodiesAndHeaderFloodsBeforeReadingThem) {
     close(fd);
     EXPECT_TRUE(reply.starts_with(std::string("HTTP/1.1 ") + c.status)) << reply.substr(0, 80);
     EXPECT_NE(reply.find("Connection: close"), std::string::npos);
-    if (std::string(c.name) == "a head that never ends") {
+    if (sent.size() > (size_t{1} << 20)) {
       EXPECT_LT(at, sent.size()) << "the flood was read to its end";
+    }
+    if (c.head.starts_with("HEAD")) {
+      EXPECT_TRUE(reply.ends_with("\r\n\r\n")) << "the answer to a HEAD has a body: " << reply;
     }
   }
   const auto after = Get("/info");
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
+}
+
+// Requests sent one after the other without waiting are answered in turn, the answer to a HEAD without
+// its body, so that each answer starts where the one before ends.
+TEST_F(PreviewServerTest, AnswersPipelinedRequestsInTurn) {
+  const int fd = Connect();
+  const std::string requests = Head("GET /nothing?token=" + token_) + "\r\n" + Head("HEAD /frame?token=" + token_ + "&n=3") +
+                               "\r\n" + Head("GET /frame?token=" + token_ + "&n=4") + "Connection: close\r\n\r\n";
+  EXPECT_EQ(send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  const std::string got = ReadToEnd(fd);
+  close(fd);
+  std::string_view rest = got;
+  struct Answer {
+    const char* status;
+    const char* frame;
+    bool body;
+  };
+  for (const Answer& expected : {Answer{"404", "", true}, Answer{"200", "3", false}, Answer{"200", "4", true}}) {
+    SCOPED_TRACE(expected.frame);
+    const size_t end = rest.find("\r\n\r\n");
+    ASSERT_NE(end, std::string_view::npos) << rest;
+    const std::string head(rest.substr(0, end + 4));
+    rest.remove_prefix(end + 4);
+    EXPECT_TRUE(head.starts_with(std::string("HTTP/1.1 ") + expected.status)) << head;
+    if (*expected.frame) {
+      EXPECT_NE(head.find(std::string("X-Frame: ") + expected.frame + "\r\n"), std::string::npos) << head;
+    }
+    const size_t length_at = head.find("Content-Length: ") + 16;
+    const size_t length = std::stoul(head.substr(length_at, head.find('\r', length_at) - length_at));
+    EXPECT_GT(length, 0u);
+    if (expected.body) {
+      ASSERT_GE(rest.size(), length);
+      rest.remove_prefix(length);
+    }
+  }
+  EXPECT_EQ(rest, "");
+}
+
+// A stranger's request is answered and the connection closed: asking again and again on one connection,
+// its answers read slowly, would hold a connection that the server never closes to make room.
+TEST_F(PreviewServerTest, AStrangerGetsOneAnswerPerConnection) {
+  const int fd = Connect();
+  const std::string requests = Head("GET /frame?token=" + std::string(32, '0')) + "\r\n" + Head("GET /frame?n=1") + "\r\n";
+  EXPECT_EQ(send(fd, requests.data(), requests.size(), MSG_NOSIGNAL), static_cast<ssize_t>(requests.size()));
+  const std::string reply = ReadToEnd(fd);
+  close(fd);
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 403")) << reply;
+  EXPECT_NE(reply.find("Connection: close\r\n"), std::string::npos) << reply;
+  EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << "a second answer: " << reply;
 }
 
 // Strangers holding connections open, some silent, some sending a head a byte at a time, more of them
