@@ -17,15 +17,12 @@ extern "C" {
 
 #include "frameserver/cli/progress.h"
 #include "frameserver/env/errors.h"
+#include "frameserver/env/script_thread.h"
 #include "frameserver/files/interrupt_cleanup.h"
 #include "frameserver/writers/output_file.h"
 
 namespace frameserve {
 namespace {
-
-// Reserved, not used: only the pages a deep chain reaches are ever touched. A chain of kMaxChainDepth
-// filters takes about 1.5 MiB in a plain build and ten times that with AddressSanitizer.
-constexpr size_t kWorkStackBytes = size_t{256} << 20;
 
 sigset_t InterruptSignals() {
   sigset_t signals;
@@ -84,23 +81,13 @@ void StopOnInterrupt(std::function<void()> stop) {
 }
 
 int OnLargeStack(const std::function<int()>& work) {
-  struct Job {
-    const std::function<int()>* work;
-    int status;
-  } job{&work, 0};
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return work();
-  pthread_t thread;
-  const bool made = pthread_attr_setstacksize(&attributes, kWorkStackBytes) == 0 &&
-                    pthread_create(&thread, &attributes, [](void* data) -> void* {
-                      auto* job = static_cast<Job*>(data);
-                      job->status = (*job->work)();
-                      return nullptr;
-                    }, &job) == 0;
-  pthread_attr_destroy(&attributes);
-  if (!made) return work();
-  pthread_join(thread, nullptr);
-  return job.status;
+  int status = 0;
+  try {
+    const ScriptThread thread([&] { status = work(); });
+  } catch (const Error&) {
+    return work();
+  }
+  return status;
 }
 
 void ProgressOnInterrupt(const ProgressLine* line) {

@@ -19,10 +19,9 @@ void SetUpProcess();
 // returned.
 void StopOnInterrupt(std::function<void()> stop);
 
-// Runs work on a thread whose stack holds the deepest chain of filters a script may build (a frame is
-// asked down the chain one call inside the other), whatever limit the main thread's stack has, and
-// returns what it returns; work must not throw. On the current thread when no such thread can be made.
-// After SetUpProcess, so the thread takes its blocked signals.
+// Runs work on a ScriptThread, whatever limit the main thread's stack has, and returns what it returns;
+// work must not throw. On the current thread when no such thread can be made. After SetUpProcess, so
+// the thread takes its blocked signals.
 int OnLargeStack(const std::function<int()>& work);
 
 // The progress line on screen, which the interrupt's message ends before it starts its own; null when

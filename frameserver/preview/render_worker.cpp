@@ -13,10 +13,7 @@ struct RenderWorker::Waiting {
 
 RenderWorker::RenderWorker() : thread_([this] { Loop(); }) {}
 
-RenderWorker::~RenderWorker() {
-  Stop();
-  thread_.join();
-}
+RenderWorker::~RenderWorker() { Stop(); }
 
 void RenderWorker::Stop() {
   const std::lock_guard lock(mutex_);

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+
+#include "frameserver/env/script_thread.h"
 
 namespace frameserve {
 
@@ -20,7 +21,7 @@ enum class Lane { kPicture, kSound, kPeaks, kInfo, kReload, kSync };
 
 class RenderWorker {
  public:
-  RenderWorker();
+  RenderWorker();  // throws Error when its thread cannot be made
   // Stops, then waits for the running job to end and joins the thread.
   ~RenderWorker();
   RenderWorker(const RenderWorker&) = delete;
@@ -71,7 +72,7 @@ class RenderWorker {
   std::deque<std::shared_ptr<Waiting>> queue_;  // oldest first, at most one per lane
   std::shared_ptr<Waiting> running_;
   bool stopping_ = false;
-  std::thread thread_;  // last: started once everything it uses exists
+  ScriptThread thread_;  // last: started once everything it uses exists, joined before any of it goes
 };
 
 }  // namespace frameserve

@@ -8,6 +8,7 @@ import http.client
 import io
 import os
 import re
+import resource
 import glob
 import select
 import signal
@@ -100,16 +101,7 @@ class BrowserCase(unittest.TestCase):
 
     # ---- helpers ----
     def request(self, path, host=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
-        try:
-            connection.putrequest("GET", path, skip_host=host is not None)
-            if host is not None:
-                connection.putheader("Host", host)
-            connection.endheaders()
-            response = connection.getresponse()
-            return response.status, response.read()
-        finally:
-            connection.close()
+        return request(self.port, path, host)
 
     def wait_for(self, condition, what):
         try:
@@ -147,6 +139,20 @@ class BrowserCase(unittest.TestCase):
     def open_page(self, fragment=""):
         self.driver.get(self.address + fragment)
         self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete", "the page")
+
+
+def request(port, path, host=None):
+    """GET path of the preview on port, with our Host unless another is given: its status and body."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT)
+    try:
+        connection.putrequest("GET", path, skip_host=host is not None)
+        if host is not None:
+            connection.putheader("Host", host)
+        connection.endheaders()
+        response = connection.getresponse()
+        return response.status, response.read()
+    finally:
+        connection.close()
 
 
 def read_address(into, server):
@@ -499,6 +505,42 @@ class PreviewStops(unittest.TestCase):
             return None
         finally:
             connection.close()
+
+
+class PreviewDeepChain(unittest.TestCase):
+    """A chain of filters as deep as a script may build, which the tool's main work runs on a stack large
+    enough, previewed: the render worker, which runs the script again and asks its frames and sound, has
+    as large a stack. Under a small stack limit, which a thread started without a size of its own takes,
+    so that a worker on such a stack fails in every build."""
+
+    def test_a_frame_and_its_sound_of_a_chain_at_the_depth_limit(self):
+        def small_stack():
+            resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, resource.getrlimit(resource.RLIMIT_STACK)[1]))
+
+        with tempfile.TemporaryDirectory() as folder:
+            script = os.path.join(folder, "chain.fsc")
+            with open(script, "w") as f:
+                # Each cache holds the whole clip's sound: 2 frames of 320 samples, so the chain stays small.
+                f.write("TestSource(width=64, height=48, frames=2, audio_rate=8000, channels=1)\n" +
+                        "CacheAudio()\n" * 9999)
+            server = subprocess.Popen([FRAMESERVE, "preview", script], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, preexec_fn=small_stack)
+            try:
+                read_address(self, server)
+                # The reload releases the old chain on the worker too, one filter inside the other.
+                for path, start in [("/frame?n=1", b"\xff\xd8\xff"), ("/sound?start=0&count=2", b"RIFF"),
+                                    ("/reload", b'{"info": {'), ("/frame?n=1&format=png", b"\x89PNG"),
+                                    ("/peaks?start=0&count=2&columns=50", b'{"channels": 1')]:
+                    status, body = request(self.port, f"{path}{'&' if '?' in path else '?'}token={self.token}")
+                    self.assertEqual(status, 200, f"{path}: {body[:80]!r}")
+                    self.assertTrue(body.startswith(start), f"{path}: {body[:80]!r}")
+            finally:
+                server.send_signal(signal.SIGINT)
+                status = server.wait(WAIT)
+                error = server.stderr.read().decode()
+                server.stdout.close()
+                server.stderr.close()
+            self.assertEqual(status, 0, error)
 
 
 class PreviewRefusesToStart(unittest.TestCase):
