@@ -43,7 +43,7 @@ void ScriptEnvironment::BitBlt(uint8_t* dst, int dst_pitch, const uint8_t* src, 
     std::memcpy(dst, src, static_cast<size_t>(row_size));
 }
 
-const char* ScriptEnvironment::SaveString(const char* text) { return strings_.emplace_back(text).c_str(); }
+const char* ScriptEnvironment::SaveString(const char* text) { return strings_.emplace(text).first->c_str(); }
 
 // What a host function sees of its call and tells of its result.
 struct ScriptEnvironment::Call {

@@ -3,13 +3,13 @@
 
 #include <sys/types.h>
 
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "frameserver/env/clip_properties.h"
@@ -61,7 +61,10 @@ class ScriptEnvironment final : public IScriptEnvironment {
 
   FramePool frames_;
   FunctionTable functions_;
-  std::deque<std::string> strings_;  // a deque never moves its elements, so saved texts stay put
+  // Each text once, as the environment's to the end: a plug-in may keep what it was given wherever it
+  // likes (its clips, its own statics, a function's user data), so none can be let go of sooner, but a
+  // script run again, as a preview reload runs it, saves the same texts again. A node never moves.
+  std::unordered_set<std::string> strings_;
   Call* call_ = nullptr;             // the function being called, while it is
   std::map<std::pair<dev_t, ino_t>, std::string> inputs_;
 };
