@@ -57,6 +57,8 @@ TEST(HttpRequest, RefusesWhatItCannotServe) {
       {"GET / HTTP/1.1\r\nno colon\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nContent-Length: lots\r\n\r\n", 400},
       {"GET / HTTP/1.1\r\nContent-Length: 5\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n", 413},
+      {"GET / HTTP/1.1\r\nContent-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n", 413},
       {"HEAD / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", 413},
       {"POST / HTTP/1.1\r\n\r\n", 405},
       {"get / HTTP/1.1\r\n\r\n", 405},
