@@ -17,4 +17,17 @@ std::string FfmsErrorText::Line() const {
   return line.empty() ? "unknown error" : line;
 }
 
+FfmsHandle<FFMS_Index> IndexAudio(const std::string& path, int track) {
+  InitFfms();
+  FfmsHandle<FFMS_Indexer> indexer(CallFfms(
+      "cannot open '" + path + "'", [&](FFMS_ErrorInfo* e) { return FFMS_CreateIndexer(path.c_str(), e); },
+      "not a media file, or a damaged one"));
+  FFMS_TrackTypeIndexSettings(indexer.get(), FFMS_TYPE_VIDEO, 0, 0);
+  FFMS_TrackIndexSettings(indexer.get(), track, 1, 0);
+  // DoIndexing2 destroys the indexer whatever happens.
+  return FfmsHandle<FFMS_Index>(CallFfms("cannot index '" + path + "'", [&](FFMS_ErrorInfo* e) {
+    return FFMS_DoIndexing2(indexer.release(), FFMS_IEH_ABORT, e);
+  }));
+}
+
 }  // namespace frameserve

@@ -55,4 +55,8 @@ auto CallFfms(std::string_view failure, Call&& call, std::string_view cause = {}
   return result;
 }
 
+// FFMS2's index of one audio track of path (its libavformat stream index), for FFMS2's audio source:
+// the video is indexed and decoded without FFMS2.
+FfmsHandle<FFMS_Index> IndexAudio(const std::string& path, int track);
+
 }  // namespace frameserve

@@ -1,5 +1,6 @@
 // MediaSource(path, pixel_type, video_track, audio_track, fps_numerator, fps_denominator): a video and an
-// audio track of a media file, decoded by FFMS2 with frame-exact random access, on one timeline.
+// audio track of a media file on one timeline: the video decoded with libavcodec, each frame found by
+// its timestamp in an index of the file's packets; the audio decoded by FFMS2.
 //
 // Sample 0 of the audio is the moment frame 0 is shown, whatever the container does (streams starting
 // at different times, B-frame delays, edit lists, encoder priming): each stream's start is taken from
@@ -17,8 +18,11 @@
 #include "frameserver/env/script_environment.h"
 #include "frameserver/formats/sample_formats.h"
 #include "frameserver/sources/ffms_call.h"
-#include "frameserver/sources/media_index.h"
+#include "frameserver/sources/index_cache.h"
+#include "frameserver/sources/media_file.h"
+#include "frameserver/sources/media_settings.h"
 #include "frameserver/sources/media_video.h"
+#include "frameserver/sources/packet_index.h"
 #include "frameserver/sources/source_functions.h"
 #include "frameserver/sources/stream_facts.h"
 #include "host/audio_span.h"
@@ -34,18 +38,16 @@ struct MediaOptions {
   std::optional<Rate> rate;
 };
 
-// The track number of the index-th track of a type that holds anything; -1 when the file has no such
+// The stream index of the index-th stream of a type that holds any packet; -1 when the file has no such
 // track and none was asked for by number.
-int ChooseTrack(FFMS_Index* index, FFMS_TrackType type, std::optional<int> wanted, const std::string& path) {
+int ChooseTrack(const PacketIndex& index, AVMediaType type, std::optional<int> wanted, const std::string& path) {
   std::vector<int> tracks;
-  for (int i = 0; i < FFMS_GetNumTracks(index); ++i) {
-    FFMS_Track* track = FFMS_GetTrackFromIndex(index, i);
-    if (FFMS_GetTrackType(track) == type && FFMS_GetNumFrames(track) > 0) tracks.push_back(i);
-  }
+  for (const IndexedStream& stream : index.streams)
+    if (stream.type == type && !stream.packets.empty()) tracks.push_back(stream.stream);
   const int chosen = wanted.value_or(0);
   if (chosen >= 0 && chosen < static_cast<int>(tracks.size())) return tracks[static_cast<size_t>(chosen)];
   if (!wanted) return -1;
-  const std::string kind = type == FFMS_TYPE_VIDEO ? "video" : "audio";
+  const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   const size_t count = tracks.size();
   throw ScriptError("MediaSource: there is no " + kind + "_track " + std::to_string(chosen) + ": '" + path +
                     "' has " + (count == 0 ? "no " + kind + " track" :
@@ -55,23 +57,24 @@ int ChooseTrack(FFMS_Index* index, FFMS_TrackType type, std::optional<int> wante
 
 class MediaSource final : public IClip {
  public:
-  MediaSource(const std::string& path, const MediaOptions& options) : path_(path) {
-    InitFfms();
-    FfmsHandle<FFMS_Index> index = IndexMedia(path);
-    const int video_track = ChooseTrack(index.get(), FFMS_TYPE_VIDEO, options.video_track, path);
-    const int audio_track = ChooseTrack(index.get(), FFMS_TYPE_AUDIO, options.audio_track, path);
+  MediaSource(const std::string& path, const MediaOptions& options, const MediaSettings& settings)
+      : path_(path), file_(path), index_(IndexMedia(file_, settings.index)) {
+    const int video_track = ChooseTrack(index_, AVMEDIA_TYPE_VIDEO, options.video_track, path);
+    const int audio_track = ChooseTrack(index_, AVMEDIA_TYPE_AUDIO, options.audio_track, path);
     if (video_track < 0 && audio_track < 0) throw MediaError("MediaSource: '" + path + "' has no video or audio track");
-    const std::vector<StreamFacts> facts = ProbeStreams(path);
+    const std::vector<StreamFacts> facts = ProbeStreams(file_.Format());
     const auto facts_of = [&](int track) {
       return track < static_cast<int>(facts.size()) ? facts[static_cast<size_t>(track)] : StreamFacts{};
     };
     if (video_track >= 0) {
-      video_.emplace(path, video_track, index.get(), options.pixel_type, facts_of(video_track), options.rate);
+      video_.emplace(file_, *index_.Find(video_track), options.pixel_type, facts_of(video_track), options.rate,
+                     settings.decoded_cache_bytes);
       video_->Describe(vi_);
       video_->Describe(properties_);
     }
+    properties_.damaged_packets = index_.damaged_packets;
     if (audio_track >= 0) {
-      OpenAudio(audio_track, index.get(), facts_of(audio_track).audio_bits);
+      OpenAudio(audio_track, IndexAudio(path, audio_track).get(), facts_of(audio_track).audio_bits);
       if (video_) {
         properties_.audio_offset = facts_of(audio_track).start - facts_of(video_track).start;
         audio_shift_ = std::llround(properties_.audio_offset * vi_.audio_samples_per_second);
@@ -91,7 +94,8 @@ class MediaSource final : public IClip {
 
   PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
     if (!video_) throw MediaError("MediaSource: '" + path_ + "' has no video");
-    return video_->Frame(std::clamp(n, 0, vi_.num_frames - 1), vi_, env);
+    // The host's environment is the only one there is: its frame pool holds the decoder's pictures.
+    return video_->Frame(std::clamp(n, 0, vi_.num_frames - 1), vi_, *static_cast<ScriptEnvironment*>(env));
   }
   bool GetParity(int) override { return properties_.field_order == FieldOrder::kTopFirst; }
   void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
@@ -143,6 +147,8 @@ class MediaSource final : public IClip {
   }
 
   std::string path_;
+  MediaFile file_;    // the video's demuxer
+  PacketIndex index_;
   std::optional<MediaVideo> video_;
   FfmsHandle<FFMS_AudioSource> audio_;
   int64_t audio_samples_ = 0;  // in the stream
@@ -169,7 +175,7 @@ std::optional<Rate> ChosenRate(const AVSValue& numerator, const AVSValue& denomi
 
 }  // namespace
 
-AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) {
+AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment* env) {
   const char* path = args[0].AsString("");
   const char* pixel_type = args[1].AsString(nullptr);
   MediaOptions options;
@@ -179,9 +185,9 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) 
   options.video_track = OptionalInt(args[2]);
   options.audio_track = OptionalInt(args[3]);
   options.rate = ChosenRate(args[4], args[5]);
-  auto* source = new MediaSource(path, options);
+  auto* source = new MediaSource(path, options, *static_cast<const MediaSettings*>(user_data));
   const PClip clip(source);
-  static_cast<ScriptEnvironment*>(user_data)->SetProperties(clip, source->Properties());
+  static_cast<ScriptEnvironment*>(env)->SetProperties(clip, source->Properties());
   return clip;
 }
 
