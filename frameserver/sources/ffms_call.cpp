@@ -24,9 +24,10 @@ FfmsHandle<FFMS_Index> IndexAudio(const std::string& path, int track) {
       "not a media file, or a damaged one"));
   FFMS_TrackTypeIndexSettings(indexer.get(), FFMS_TYPE_VIDEO, 0, 0);
   FFMS_TrackIndexSettings(indexer.get(), track, 1, 0);
-  // DoIndexing2 destroys the indexer whatever happens.
+  // A damaged packet ends the track where it stands rather than refusing the whole file; DoIndexing2
+  // destroys the indexer whatever happens.
   return FfmsHandle<FFMS_Index>(CallFfms("cannot index '" + path + "'", [&](FFMS_ErrorInfo* e) {
-    return FFMS_DoIndexing2(indexer.release(), FFMS_IEH_ABORT, e);
+    return FFMS_DoIndexing2(indexer.release(), FFMS_IEH_STOP_TRACK, e);
   }));
 }
 
