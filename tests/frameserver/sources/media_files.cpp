@@ -20,6 +20,14 @@ namespace {
   "drawbox=color=white:thickness=fill:enable='lt(mod(t\\,1)\\,1/" #rate ")'\""
 #define BEEPS "-f lavfi -i \"aevalsrc='if(lt(mod(t\\,1)\\,0.02)\\,0.5*sin(2*PI*1000*t)\\,0)':s=48000:d=3\""
 
+// 2 s of a moving picture at a given rate with a tone, 96x64.
+#define CORPUS(rate)                                                              \
+  "-f lavfi -i testsrc2=size=96x64:rate=" #rate ":duration=2 "                   \
+  "-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2"
+// A 50 fps source woven into 25 fps frames of two fields, top first.
+#define INTERLACE "-vf tinterlace=interleave_top,fieldorder=tff"
+#define X265 "-c:v libx265 -x265-params bframes=4:keyint=15:log-level=error"
+
 // What each file is made from: the ffmpeg arguments before the output name, and a file they read.
 struct Recipe {
   const char* name;
@@ -69,6 +77,34 @@ constexpr Recipe kRecipes[] = {
                            "-vf scale=out_color_matrix=bt601:out_range=tv -c:v ffv1 -pix_fmt yuv420p"},
     {"untagged720.mkv", "-f lavfi -i testsrc=size=1280x720:rate=25:duration=0.08 -c:v ffv1 -pix_fmt yuv420p"},
     {"full_range.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuvj420p"},
+    // The random-access corpus: every container and codec whose frames must be found by timestamp.
+    // Tiny pictures and short clips: libaom and libx265 are slow.
+    {"corpus_h264.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264.mp4", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264.ts", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264_open_gop.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -x264-params open-gop=1 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264_mbaff.ts", CORPUS(50) " " INTERLACE " -c:v libx264 -flags +ildct+ilme -x264-params tff=1 -bf 2 -g 12 "
+                             "-pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.mov", CORPUS(25) " " X265 " -tag:v hvc1 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.mkv", CORPUS(25) " " X265 " -pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.ts", CORPUS(25) " " X265 " -pix_fmt yuv420p -c:a aac"},
+    {"corpus_mpeg2.ts", CORPUS(25) " -c:v mpeg2video -bf 2 -g 15 -pix_fmt yuv420p -c:a mp2"},
+    {"corpus_mpeg2_interlaced.mpg", CORPUS(50) " " INTERLACE " -c:v mpeg2video -flags +ilme+ildct -top 1 -bf 2 -g 15 "
+                                    "-pix_fmt yuv420p -c:a mp2 -f mpeg"},
+    {"corpus_vp9.webm", CORPUS(25) " -c:v libvpx-vp9 -g 12 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a libopus"},
+    {"corpus_av1.mkv", CORPUS(25) " -c:v libaom-av1 -cpu-used 8 -g 12 -pix_fmt yuv420p -c:a libopus"},
+    {"corpus_av1.mp4", CORPUS(25) " -c:v libaom-av1 -cpu-used 8 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_prores.mov", CORPUS(25) " -c:v prores_ks -pix_fmt yuv422p10le -c:a pcm_s16le"},
+    {"corpus_dv.dv", "-f lavfi -i testsrc2=size=720x576:rate=25:duration=0.6 -pix_fmt yuv420p -c:v dvvideo -f dv"},
+    {"corpus_mjpeg.avi", CORPUS(25) " -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le"},
+    {"corpus_y4m.y4m", "-f lavfi -i testsrc2=size=96x64:rate=25:duration=2 -pix_fmt yuv420p"},
+    // A faststart MP4 whose end is cut off, and a transport stream damaged in its middle (see Make).
+    {"faststart.mp4", CORPUS(25) " -c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p -c:a aac -movflags +faststart"},
+    // 33x17: chroma of 17x9, its last column and row of their own.
+    {"odd33x17.mkv", "-f lavfi -i testsrc=size=33x17:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1"},
+    {"one_frame_ntsc.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30000/1001 -frames:v 1 -c:v libx264 -pix_fmt yuv420p"},
+    // H.264 top field first in Matroska, which says \"top coded first, bottom shown first\".
+    {"tff.mkv", CORPUS(50) " " INTERLACE " -c:v libx264 -flags +ildct+ilme -x264-params tff=1 -pix_fmt yuv420p -an"},
 };
 
 // Removes the directory once every test of the binary has run.
@@ -92,6 +128,20 @@ void Make(const std::filesystem::path& dir, const std::string& name) {
     const std::vector<uint8_t> mp4 = ReadFile(MediaPath("clip.mp4"));
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() / 2));
+    return;
+  }
+  if (name == "cut_faststart.mp4") {  // its index at the front, 40% of its samples gone
+    const std::vector<uint8_t> mp4 = ReadFile(MediaPath("faststart.mp4"));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() * 6 / 10));
+    return;
+  }
+  if (name == "damaged.ts") {  // 4 KiB of noise in the middle, the same on every run
+    std::vector<uint8_t> ts = ReadFile(MediaPath("corpus_h264.ts"));
+    uint32_t noise = 12345;
+    for (size_t i = ts.size() / 2; i < ts.size() / 2 + 4096 && i < ts.size(); ++i)
+      ts[i] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(ts.data()), static_cast<std::streamsize>(ts.size()));
     return;
   }
   const auto recipe = std::find_if(std::begin(kRecipes), std::end(kRecipes), [&](const Recipe& r) { return name == r.name; });
