@@ -90,23 +90,33 @@ int FrameSeeker::KeyFor(int n, int before) const {
 }
 
 const AVFrame& FrameSeeker::Picture(int n) {
+  if (Serve(n)) return *served_;
+  // The picture on screen before it, as a player holds the last picture it could show; before the
+  // first, the first that decodes.
+  for (int k = n - 1; k >= 0; --k)
+    if (Serve(k)) return *served_;
+  for (int k = n + 1; k < Count(); ++k)
+    if (Serve(k)) return *served_;
+  throw MediaError("MediaSource: cannot decode the video of '" + path_ + "': no picture decodes");
+}
+
+bool FrameSeeker::Serve(int n) {
   if (const AVFrame* cached = cache_.Find(n)) {
     av_frame_unref(served_.get());
     if (av_frame_ref(served_.get(), cached) < 0) throw std::bad_alloc();
-    return *served_;
+    return true;
   }
-  if (undecodable_.contains(n)) return Picture(n > 0 ? n - 1 : n + 1);
+  if (undecodable_.contains(n)) return false;
   const int key = KeyFor(n, INT32_MAX);
   // Going on from where decoding stands is right when it passes the keyframe anyway; otherwise that
   // keyframe, an earlier one, and the start.
-  if (started_ && key <= next_packet_ && key >= start_packet_ && last_output_ < n && DecodeUntil(n)) return *served_;
+  if (started_ && key <= next_packet_ && key >= start_packet_ && last_output_ < n && DecodeUntil(n)) return true;
   for (int start : {key, KeyFor(n, key), 0}) {
-    if (Start(start) && DecodeUntil(n)) return *served_;
+    if (Start(start) && DecodeUntil(n)) return true;
     if (start == 0) break;
   }
   undecodable_.insert(n);
-  if (Count() == 1) throw MediaError("MediaSource: cannot decode the video of '" + path_ + "': no picture decodes");
-  return Picture(n > 0 ? n - 1 : n + 1);
+  return false;
 }
 
 bool FrameSeeker::Start(int packet) {
@@ -150,10 +160,12 @@ bool FrameSeeker::ReadVideoPacket() {
   return false;
 }
 
-// The packet's place in decode order, by its timestamps; -1 when the index has no such packet.
+// The packet's place in decode order, by its presentation time where it has one: Matroska has no decode
+// times, and those libavformat makes up for it differ after a seek. -1 when the index has no such packet.
 int FrameSeeker::Locate(const AVPacket& packet) const {
-  const auto& map = packet.dts != AV_NOPTS_VALUE ? by_dts_ : by_pts_;
-  const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
+  const bool timed = packet.pts != AV_NOPTS_VALUE;
+  const auto& map = timed ? by_pts_ : by_dts_;
+  const int64_t time = timed ? packet.pts : packet.dts;
   if (time == AV_NOPTS_VALUE) return -1;
   const auto found = map.find(time);
   return found == map.end() ? -1 : found->second;
@@ -176,6 +188,7 @@ bool FrameSeeker::DecodeUntil(int n) {
       return false;
     }
     if (got > 0) {
+      ++decoded_count_;
       const int picture = PictureOf(*decoded_);
       const bool leading = decoded_->pts != AV_NOPTS_VALUE && decoded_->pts < floor_pts_;
       if (picture < 0 || leading) {

@@ -31,6 +31,8 @@ class FrameSeeker {
   // on screen before it is served, and counted.
   const AVFrame& Picture(int n);
   int Undecodable() const { return static_cast<int>(undecodable_.size()); }
+  // Pictures the decoder has given so far: what serving the pictures asked for has cost.
+  int64_t Decoded() const { return decoded_count_; }
 
  private:
   struct Entry {
@@ -38,6 +40,7 @@ class FrameSeeker {
     int packet;  // in decode order
   };
 
+  bool Serve(int n);
   void FillMissingTimes();
   int KeyFor(int n, int before) const;
   bool Start(int packet);
@@ -66,6 +69,7 @@ class FrameSeeker {
   bool skipping_ = false;  // packets before start_packet_ are still being read past
   int64_t floor_pts_ = 0;  // pictures shown before the start packet's are not served: they may lack references
   int last_output_ = -1;   // the picture the decoder gave last
+  int64_t decoded_count_ = 0;
   AvOwned<AVPacket> packet_ = NewPacket();
   AvOwned<AVFrame> decoded_ = NewFrame();
   AvOwned<AVFrame> served_ = NewFrame();

@@ -40,6 +40,13 @@ VideoDecoder::VideoDecoder(const AVStream& stream, const std::string& path) : pa
   context_->thread_count = 0;  // automatic, as ffmpeg has it: the pictures are the same with any count
   context_->opaque = this;
   context_->get_buffer2 = GetBuffer;
+#if FF_API_THREAD_SAFE_CALLBACKS
+  // FFmpeg 5.1 still asks a callback to say it may run on the decoder's threads; GetBuffer may.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  context_->thread_safe_callbacks = 1;
+#pragma GCC diagnostic pop
+#endif
   if (status >= 0) status = avcodec_open2(context_.get(), codec, nullptr);
   if (status < 0)
     throw MediaError("MediaSource: cannot decode the video of '" + path + "': " + AvReason(status));

@@ -139,4 +139,19 @@ TEST_F(MediaDamage, WhatIsNoMediaFileIsRefusedWithItsReason) {
   }
 }
 
+// A picture already in the clip's format is the decoder's own buffer, never copied, and never writable:
+// the decoder may still predict from it. One that must change (packed to YUY2, turned) is a new frame.
+TEST_F(MediaDamage, DecodedPicturesAreServedWithoutACopy) {
+  const PClip clip = Open("corpus_h264.mkv");
+  for (int n = 0; n < 20; ++n) {
+    const PVideoFrame frame = clip->GetFrame(n, &env);
+    ASSERT_EQ(frame->GetWritePtr(), nullptr);
+  }
+  EXPECT_EQ(env.Frames().Allocations(), 0u);
+  const PClip packed = CallClip("MediaSource", {{"", MediaPath("corpus_h264.mkv").c_str()}, {"pixel_type", "YUY2"}});
+  const PVideoFrame frame = packed->GetFrame(3, &env);
+  EXPECT_NE(frame->GetWritePtr(), nullptr);
+  EXPECT_EQ(env.Frames().Allocations(), 1u);
+}
+
 }  // namespace
