@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders a handful of small real files under valgrind's memcheck, which, unlike the sanitizers, sees
-# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip
-# and 24-bit audio. Any invalid read or write fails the check. Kept small: valgrind is slow.
+# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip,
+# 24-bit audio, and the decoders that write into MediaSource's buffers (frame-threaded H.264, HEVC,
+# MPEG-2, AV1) straight through and from a seek. Any invalid read or write fails the check. Kept
+# small: valgrind is slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -25,6 +27,11 @@ media c420.mkv -f lavfi -i testsrc=size=67x37:rate=25:duration=0.2 -f lavfi -i s
 media upright.mp4 -f lavfi -i testsrc=size=64x48:rate=25:duration=0.2 -c:v libx264 -pix_fmt yuv420p
 media turned.mp4 -i "$work/upright.mp4" -c copy -metadata:s:v:0 rotate=90
 media tone24.wav -f lavfi -i sine=duration=0.2 -c:a pcm_s24le
+media hevc.mkv -f lavfi -i testsrc2=size=66x38:rate=25:duration=0.6 -c:v libx265 -x265-params bframes=3:keyint=6:log-level=error \
+  -pix_fmt yuv420p
+media mpeg2.ts -f lavfi -i testsrc2=size=50x34:rate=25:duration=0.6 -c:v mpeg2video -bf 2 -g 6 -pix_fmt yuv420p
+media av1.mp4 -f lavfi -i testsrc2=size=50x34:rate=25:duration=0.4 -c:v libaom-av1 -cpu-used 8 -g 4 -pix_fmt yuv420p
+media prores.mov -f lavfi -i testsrc2=size=65x33:rate=25:duration=0.2 -c:v prores_ks -pix_fmt yuv422p10le
 
 checks=(
   "c422.mkv|YUY2|out.y4m"
@@ -35,11 +42,17 @@ checks=(
   "upright.mp4|RGB32|out.mkv"
   "turned.mp4|YUY2|out.y4m"
   "tone24.wav|YV12|out.wav"
+  "hevc.mkv|YV12|out.y4m"
+  "hevc.mkv|YV12|out.y4m|--start 11 --count 2"
+  "mpeg2.ts|I420|out.y4m|--start 9 --count 3"
+  "av1.mp4|YV12|out.y4m"
+  "prores.mov|YV12|out.y4m"
 )
 for check in "${checks[@]}"; do
-  IFS='|' read -r file pixel_type out <<<"$check"
+  IFS='|' read -r file pixel_type out range <<<"$check"
+  # shellcheck disable=SC2086  # the range is two options and their values
   valgrind --tool=memcheck --error-exitcode=1 --undef-value-errors=no --leak-check=no --quiet \
-    "$tool" render -e "MediaSource(\"$work/$file\", pixel_type=\"$pixel_type\")" -o "$work/$out" --quiet
+    "$tool" render -e "MediaSource(\"$work/$file\", pixel_type=\"$pixel_type\")" -o "$work/$out" --quiet $range
   test -s "$work/$out"
-  echo "valgrind check: $file as $pixel_type to $out without an invalid read or write"
+  echo "valgrind check: $file as $pixel_type to $out ${range:+($range) }without an invalid read or write"
 done
