@@ -50,7 +50,9 @@ constexpr std::string_view kRenderHelp =
     "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
     "                    (h264: its first encoder, as ffmpeg picks it)\n"
     "  --acodec NAME     .mkv: the audio encoder\n"
-    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n"
+    "\n"
+    "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps for steps back (256)\n";
 
 constexpr std::string_view kPreviewHelp =
     "usage: frameserve preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]\n"
@@ -62,7 +64,10 @@ constexpr std::string_view kPreviewHelp =
     "  SCRIPT            a script file; R on the page reads it again\n"
     "  -e TEXT           the script itself, given on the command line\n"
     "  --port N          the port to listen on (default: a free one)\n"
-    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
+    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n"
+    "\n"
+    "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps, so that after the first\n"
+    "step back into a group of pictures the next steps back are not decoded again (default 256)\n";
 
 class Parser {
  public:
