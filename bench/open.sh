@@ -41,5 +41,5 @@ echo "medians of $runs runs, frame 7500 of a 10-minute 720p H.264 .$container to
 printf '  %-56s %8s\n' "frameserve, first open (indexes the file)" "$(median "${first[@]}")" \
   "frameserve, second open (index from the cache)" "$(median "${second[@]}")" \
   "ffmpeg -ss 300" "$(median "${ff[@]}")" \
-  "first open / ffmpeg" "$(median "${r1[@]}")" \
-  "second open / ffmpeg (target <= 1.5)" "$(median "${r2[@]}")"
+  "first open / ffmpeg (target <= 1.5; Matroska and TS 2.5)" "$(median "${r1[@]}")" \
+  "second open / ffmpeg (target <= 1.2)" "$(median "${r2[@]}")"
