@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-extern "C" {
-#include <libavutil/md5.h>
-}
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,19 +16,13 @@ namespace {
 using frameserve::FieldOrder;
 using test_support::CommandOutput;
 using test_support::MediaPath;
+using test_support::Md5;
 
 class MediaDamage : public test_support::SourcesTest {
  protected:
   PClip Open(const std::string& name) { return CallClip("MediaSource", {{"", MediaPath(name).c_str()}}); }
 };
 
-std::string Md5(const std::vector<uint8_t>& bytes) {
-  uint8_t sum[16];
-  av_md5_sum(sum, bytes.data(), static_cast<int>(bytes.size()));
-  char hex[33];
-  for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", sum[i]);
-  return hex;
-}
 
 // The frames ffmpeg decodes, each by its time in frames from the first, which with passthrough timing
 // is its presentation timestamp: a damaged file shows gaps where a picture did not decode.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -210,6 +214,14 @@ std::vector<uint8_t> WavSamples(const std::filesystem::path& path) {
   }
   ADD_FAILURE() << "no data chunk in " << path;
   return {};
+}
+
+std::string Md5(const std::vector<uint8_t>& bytes) {
+  uint8_t sum[16];
+  av_md5_sum(sum, bytes.data(), static_cast<int>(bytes.size()));
+  char hex[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
 }
 
 std::vector<uint8_t> Y4mFrame(const std::filesystem::path& path, int n, size_t frame_bytes) {

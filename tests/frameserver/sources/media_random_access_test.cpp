@@ -3,10 +3,6 @@
 // clip. Every frame's bytes must be those ffmpeg decodes at that position.
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavutil/md5.h>
-}
-
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +15,7 @@ namespace {
 
 using test_support::CommandOutput;
 using test_support::MediaPath;
+using test_support::Md5;
 
 struct CorpusFile {
   const char* name;
@@ -39,17 +36,6 @@ const CorpusFile kCorpus[] = {
 
 void PrintTo(const CorpusFile& file, std::ostream* out) { *out << file.name; }
 
-std::string Md5(const std::vector<uint8_t>& bytes) {
-  uint8_t sum[16];
-  av_md5_sum(sum, bytes.data(), static_cast<int>(bytes.size()));
-  std::string hex;
-  for (const uint8_t byte : sum) {
-    static const char kDigits[] = "0123456789abcdef";
-    hex += kDigits[byte >> 4];
-    hex += kDigits[byte & 15];
-  }
-  return hex;
-}
 
 // ffmpeg's straight decode of the first video stream, one MD5 per frame in the order it shows them.
 std::vector<std::string> FfmpegFrames(const std::string& path, const char* pixel_format) {
