@@ -1,7 +1,7 @@
-// What a viewer stepping back through a long group of pictures waits for: MediaSource asked for frame
-// N, then N-1, N-2, ... one at a time, as the preview's left arrow asks. The first step back decodes
-// from the keyframe before it; the ones after it should be served from the pictures kept on the way.
-// Beside it, the cost of a frame decoded straight through, the yardstick of a frame's time.
+// What a viewer stepping back through a long group of pictures waits for: MediaSource asked for frames
+// 0 to N in turn, then N-1, N-2, ... one at a time, as the preview's arrows ask. The first step back
+// decodes from the keyframe before it; the ones after it should be served from the pictures kept on
+// the way. Beside it, the cost of a frame stepped through on the way there.
 //
 //   step_back FILE [N] [STEPS]        (default N 200, STEPS 20; prints milliseconds)
 #include <algorithm>
@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include "frameserver/env/script_environment.h"
 #include "frameserver/sources/sources.h"
@@ -32,19 +36,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int from = argc > 2 ? std::atoi(argv[2]) : 200, steps = argc > 3 ? std::atoi(argv[3]) : 20;
+  av_log_set_level(AV_LOG_QUIET);
   frameserve::ScriptEnvironment env;
   frameserve::RegisterSources(env);
   const std::vector<frameserve::Argument> args = {{"", AVSValue(argv[1])}};
+  // The viewer steps on from the start to frame N, then back: frames stepped through on the way are
+  // the ones asked for, not kept, so the first step back decodes from the keyframe.
   const PClip clip = env.Invoke("MediaSource", args).AsClip();
-
-  clip->GetFrame(0, &env);
   std::vector<double> straight;
-  for (int n = 1; n <= std::min(from, 100); ++n) {
+  for (int n = 0; n <= from; ++n) {
     const auto start = Clock::now();
     clip->GetFrame(n, &env);
     straight.push_back(Milliseconds(Clock::now() - start));
   }
-  clip->GetFrame(from, &env);
   std::vector<double> back;
   for (int n = from - 1; n >= from - steps; --n) {
     const auto start = Clock::now();

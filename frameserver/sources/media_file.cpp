@@ -90,7 +90,9 @@ int MediaFile::Read(void* self, uint8_t* buffer, int size) {
   const int64_t left = file.status_.st_size - file.position_;
   if (file.hollow_) {
     if (left <= 0) return AVERROR_EOF;
+    // Zeros, not nothing: the demuxer's parser still reads a packet's first bytes for its headers.
     const int n = static_cast<int>(std::min<int64_t>(size, left));
+    std::memset(buffer, 0, static_cast<size_t>(n));
     file.position_ += n;
     return n;
   }

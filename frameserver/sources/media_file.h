@@ -25,9 +25,9 @@ class MediaFile {
   const struct stat& Status() const { return status_; }
   AVFormatContext& Format() { return *format_; }
 
-  // While hollow, reads hand the demuxer no bytes from the file, only the room they would fill: for a
-  // pass that wants the packets' times and places from a container whose tables hold them all already
-  // (MP4), so that the pass costs no reading of the file.
+  // While hollow, reads hand the demuxer zeros in place of the file's bytes: for a pass that wants the
+  // packets' times and places from a container whose tables hold them all already (MP4), so that the
+  // pass costs no reading of the file.
   void SetHollow(bool hollow) { hollow_ = hollow; }
 
  private:
