@@ -61,12 +61,12 @@ std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p)
   return {static_cast<int>(total * double(p.samples_done) / double(p.samples_total)), static_cast<int>(total)};
 }
 
-void RenderClip(const PClip& clip, ScriptEnvironment& env, const Command& command) {
+void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
   RenderOptions options{command.start, command.count, command.vcodec, command.acodec, nullptr};
   std::optional<ProgressLine> progress;
   if (ShowProgress(command.progress)) {
     progress.emplace(stderr);
-    options.progress = [&progress, &vi = clip->GetVideoInfo()](const RenderProgress& p) {
+    options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
       progress->Update(done, total);
     };
@@ -124,11 +124,10 @@ int RunTool(std::span<const std::string> args) {
     Preview(host, command);
     return 0;
   }
-  const PClip clip = host.ScriptClip(command);  // released before the host that made it
+  const HostClip clip = host.ScriptClip(command);  // released before the host that made it
   if (command.kind == Command::Kind::kInfo) {
-    const VideoInfo& vi = clip->GetVideoInfo();
-    const ClipProperties properties = host.Environment().PropertiesOf(clip);
-    PrintToStdout(command.json ? InfoJson(vi, properties) : InfoText(vi, properties));
+    const VideoInfo& vi = clip.clip->GetVideoInfo();
+    PrintToStdout(command.json ? InfoJson(vi, clip.properties) : InfoText(vi, clip.properties));
   } else {
     RenderClip(clip, host.Environment(), command);
   }

@@ -15,7 +15,7 @@ std::string PixelTypeName(const VideoInfo& vi);
 std::string InfoJson(const VideoInfo& vi, const ClipProperties& properties);
 
 // The same properties as aligned "name: value" lines, with the durations they make; the picture's
-// timing, turn, fields and colours only for a clip with video.
+// timing, turn, fields and colours only for a clip with video, and SoundTrace's window when one drew it.
 std::string InfoText(const VideoInfo& vi, const ClipProperties& properties);
 
 }  // namespace frameserve

@@ -1,73 +1,14 @@
 #include "frameserver/cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace frameserve {
 namespace {
-
-constexpr std::string_view kToolHelp =
-    "usage: frameserve COMMAND [OPTIONS]\n"
-    "\n"
-    "Runs a script of video filters (plug-ins such as soundtrace.so included) on real media.\n"
-    "\n"
-    "commands:\n"
-    "  info    print the properties of a script's clip\n"
-    "  render  write a script's clip to a file (.y4m, .wav, .png, .mkv) or to standard output\n"
-    "  preview step through a script's clip in a web browser, seeing and hearing each frame\n"
-    "\n"
-    "'frameserve COMMAND --help' tells more about each.\n";
-
-constexpr std::string_view kInfoHelp =
-    "usage: frameserve info (SCRIPT | -e TEXT) [--json] [--no-index-cache]\n"
-    "\n"
-    "Prints the properties of the clip a script makes.\n"
-    "\n"
-    "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
-    "  -e TEXT           the script itself, given on the command line\n"
-    "  --json            one JSON object in place of lines for a person to read\n"
-    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n";
-
-constexpr std::string_view kRenderHelp =
-    "usage: frameserve render (SCRIPT | -e TEXT) -o OUT [--start N] [--count N]\n"
-    "                         [--progress | --quiet] [--vcodec NAME] [--acodec NAME]\n"
-    "                         [--no-index-cache]\n"
-    "\n"
-    "Writes the clip a script makes; the extension of OUT chooses the format:\n"
-    "  .y4m  the video, uncompressed (OUT '-' writes it to standard output)\n"
-    "  .wav  the audio, in the clip's own sample type\n"
-    "  .png  one frame (--start, default 0) as 8-bit RGB\n"
-    "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
-    "\n"
-    "  SCRIPT            a script file, or a media file (opened as MediaSource)\n"
-    "  -e TEXT           the script itself, given on the command line\n"
-    "  -o OUT            the file to write; it appears only once complete\n"
-    "  --start N         the first frame to write (default 0)\n"
-    "  --count N         how many frames to write (default: to the end)\n"
-    "  --progress        show progress on stderr even when it is not a terminal\n"
-    "  --quiet           show no progress\n"
-    "  --vcodec NAME     .mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
-    "                    (h264: its first encoder, as ffmpeg picks it)\n"
-    "  --acodec NAME     .mkv: the audio encoder\n"
-    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n"
-    "\n"
-    "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps for steps back (256)\n";
-
-constexpr std::string_view kPreviewHelp =
-    "usage: frameserve preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]\n"
-    "\n"
-    "Serves a page on this machine that shows the clip a script makes frame by frame, with its sound.\n"
-    "Prints the page's address (http://127.0.0.1:PORT/?token=TOKEN) as the first line and serves until\n"
-    "interrupted (Ctrl-C). Only that address, token included, is let in.\n"
-    "\n"
-    "  SCRIPT            a script file; R on the page reads it again\n"
-    "  -e TEXT           the script itself, given on the command line\n"
-    "  --port N          the port to listen on (default: a free one)\n"
-    "  --no-index-cache  index media files anew, neither reading nor writing the index cache\n"
-    "\n"
-    "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps, so that after the first\n"
-    "step back into a group of pictures the next steps back are not decoded again (default 256)\n";
 
 class Parser {
  public:
@@ -114,10 +55,9 @@ class Parser {
     return value;
   }
 
-  template <typename T>
-  void Once(std::optional<T>& slot, const std::string& option, T value) {
-    if (slot) throw Fail(option + " is given twice");
-    slot = std::move(value);
+  // An option that takes a value may be given once: a second value would silently win otherwise.
+  void Once(const std::string& option) {
+    if (!given_.insert(option).second) throw Fail(option + " is given twice");
   }
 
  private:
@@ -127,7 +67,134 @@ class Parser {
   std::string word_;                    // the option of "--name=value"
   std::optional<std::string> attached_;  // its value, until taken
   std::string value_;
+  std::set<std::string> given_;  // options with a value seen so far
 };
+
+// One option as --help shows it and as the parser applies it.
+struct Option {
+  std::string_view name;   // "--start"
+  std::string_view value;  // what it takes, as help names it ("N"); empty for a flag
+  std::string_view help;   // a line break continues the text under itself
+  void (*apply)(Parser& parser, const std::string& name, Command& command);
+};
+
+void SetProgress(Parser& parser, ProgressMode mode, Command& command) {
+  if (command.progress != ProgressMode::kAuto && command.progress != mode)
+    throw parser.Fail("--progress and --quiet exclude each other");
+  command.progress = mode;
+}
+
+const Option kScriptText{"-e", "TEXT", "the script itself, given on the command line",
+                         [](Parser& p, const std::string& name, Command& c) { c.script_text = p.Value(name); }};
+const Option kJson{"--json", "", "one JSON object in place of lines for a person to read",
+                   [](Parser&, const std::string&, Command& c) { c.json = true; }};
+const Option kNoIndexCache{"--no-index-cache", "", "index media files anew, neither reading nor writing the index cache",
+                           [](Parser&, const std::string&, Command& c) { c.index_cache = false; }};
+const Option kOutput{"-o", "OUT", "the file to write; it appears only once complete",
+                     [](Parser& p, const std::string& name, Command& c) { c.output = p.Value(name); }};
+const Option kStart{"--start", "N", "the first frame to write (default 0)",
+                    [](Parser& p, const std::string& name, Command& c) { c.start = p.Number(name, 0); }};
+const Option kCount{"--count", "N", "how many frames to write (default: to the end)",
+                    [](Parser& p, const std::string& name, Command& c) { c.count = p.Number(name, 1); }};
+const Option kProgress{"--progress", "", "show progress on stderr even when it is not a terminal",
+                       [](Parser& p, const std::string&, Command& c) { SetProgress(p, ProgressMode::kOn, c); }};
+const Option kQuiet{"--quiet", "", "show no progress",
+                    [](Parser& p, const std::string&, Command& c) { SetProgress(p, ProgressMode::kOff, c); }};
+const Option kVcodec{"--vcodec", "NAME",
+                     ".mkv: the video encoder, any the FFmpeg libraries offer, or a format\n"
+                     "(h264: its first encoder, as ffmpeg picks it)",
+                     [](Parser& p, const std::string& name, Command& c) { c.vcodec = p.Value(name); }};
+const Option kAcodec{"--acodec", "NAME", ".mkv: the audio encoder",
+                     [](Parser& p, const std::string& name, Command& c) { c.acodec = p.Value(name); }};
+const Option kPort{"--port", "N", "the port to listen on (default: a free one)",
+                   [](Parser& p, const std::string& name, Command& c) {
+                     c.port = p.Number(name, 1);
+                     if (c.port > 65535) throw p.Fail("--port must be at most 65535, got " + std::to_string(c.port));
+                   }};
+
+void CheckRender(const Parser& parser, Command& command) {
+  if (command.output.empty()) throw parser.Fail("-o OUT is required");
+}
+
+// One command: its help and the options it takes. A new command is a row here.
+struct CommandRow {
+  std::string_view name;
+  Command::Kind kind;
+  std::string_view summary;  // its line in the tool's help
+  std::string_view usage;    // after "usage: frameserve "
+  std::string_view about;    // what it does, before the list of options
+  std::string_view script;   // what SCRIPT may be
+  std::vector<const Option*> options;
+  void (*check)(const Parser& parser, Command& command);  // what the options must be together; may be null
+};
+
+const std::vector<CommandRow>& Commands() {
+  static const std::vector<CommandRow> rows = {
+      {"info", Command::Kind::kInfo, "print the properties of a script's clip",
+       "info (SCRIPT | -e TEXT) [--json] [--no-index-cache]",
+       "Prints the properties of the clip a script makes.\n",
+       "a script file, or a media file (opened as MediaSource)",
+       {&kScriptText, &kJson, &kNoIndexCache}, nullptr},
+      {"render", Command::Kind::kRender,
+       "write a script's clip to a file (.y4m, .wav, .png, .mkv) or to standard output",
+       "render (SCRIPT | -e TEXT) -o OUT [--start N] [--count N]\n"
+       "                         [--progress | --quiet] [--vcodec NAME] [--acodec NAME]\n"
+       "                         [--no-index-cache]",
+       "Writes the clip a script makes; the extension of OUT chooses the format:\n"
+       "  .y4m  the video, uncompressed (OUT '-' writes it to standard output)\n"
+       "  .wav  the audio, in the clip's own sample type\n"
+       "  .png  one frame (--start, default 0) as 8-bit RGB\n"
+       "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
+       "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps for steps back (256).\n",
+       "a script file, or a media file (opened as MediaSource)",
+       {&kScriptText, &kOutput, &kStart, &kCount, &kProgress, &kQuiet, &kVcodec, &kAcodec, &kNoIndexCache},
+       CheckRender},
+      {"preview", Command::Kind::kPreview,
+       "step through a script's clip in a web browser, seeing and hearing each frame",
+       "preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]",
+       "Serves a page on this machine that shows the clip a script makes frame by frame, with its sound.\n"
+       "Prints the page's address (http://127.0.0.1:PORT/?token=TOKEN) as the first line and serves until\n"
+       "interrupted (Ctrl-C). Only that address, token included, is let in.\n"
+       "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps, so that after the first\n"
+       "step back into a group of pictures the next steps back are not decoded again (default 256).\n",
+       "a script file; R on the page reads it again",
+       {&kScriptText, &kPort, &kNoIndexCache}, nullptr},
+  };
+  return rows;
+}
+
+constexpr size_t kHelpColumn = 20;  // where the text of an option's line starts
+
+std::string HelpLine(std::string_view words, std::string_view text) {
+  std::string line = "  " + std::string(words);
+  line.resize(std::max(line.size() + 2, kHelpColumn), ' ');
+  for (const char c : text) line += c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, c);
+  return line + "\n";
+}
+
+std::string ToolHelp() {
+  std::string help =
+      "usage: frameserve COMMAND [OPTIONS]\n"
+      "\n"
+      "Runs a script of video filters (plug-ins such as soundtrace.so included) on real media.\n"
+      "\n"
+      "commands:\n";
+  for (const CommandRow& row : Commands()) {
+    std::string name(row.name);
+    name.resize(std::max<size_t>(name.size() + 1, 8), ' ');
+    help += "  " + name + std::string(row.summary) + "\n";
+  }
+  return help + "\n'frameserve COMMAND --help' tells more about each.\n";
+}
+
+std::string CommandHelp(const CommandRow& row) {
+  std::string help = "usage: frameserve " + std::string(row.usage) + "\n\n" + std::string(row.about) + "\n";
+  help += HelpLine("SCRIPT", row.script);
+  for (const Option* option : row.options)
+    help += HelpLine(std::string(option->name) + (option->value.empty() ? "" : " " + std::string(option->value)),
+                     option->help);
+  return help;
+}
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
@@ -137,99 +204,35 @@ bool WantsHelp(std::span<const std::string> args) {
   return false;
 }
 
-// Reads a script, given as a file or with -e; true when arg was one.
-bool ReadScript(Parser& parser, const std::string& arg, Command& command) {
-  if (arg == "-e") {
-    parser.Once(command.script_text, arg, parser.Value(arg));
-    return true;
+Command Parse(const CommandRow& row, std::span<const std::string> args) {
+  Parser parser(row.name, args);
+  Command command;
+  command.kind = row.kind;
+  while (!parser.Done()) {
+    const std::string& arg = parser.Next();
+    if (!arg.starts_with("-")) {
+      if (!command.script_path.empty()) throw parser.Fail("unexpected argument '" + arg + "'");
+      command.script_path = arg;
+      continue;
+    }
+    const auto option = std::find_if(row.options.begin(), row.options.end(),
+                                     [&](const Option* o) { return o->name == arg; });
+    if (option == row.options.end()) throw parser.Fail("unknown option '" + arg + "'");
+    if (!(*option)->value.empty()) parser.Once(arg);
+    const std::string name = arg;  // Next() may reuse the storage arg refers to
+    (*option)->apply(parser, name, command);
   }
-  if (arg.starts_with("-")) return false;
-  if (!command.script_path.empty()) throw parser.Fail("unexpected argument '" + arg + "'");
-  command.script_path = arg;
-  return true;
-}
-
-void CheckScript(const Parser& parser, const Command& command) {
+  parser.End();
   if (command.script_text && !command.script_path.empty())
     throw parser.Fail("give a script file or -e TEXT, not both");
   if (!command.script_text && command.script_path.empty()) throw parser.Fail("give a script file or -e TEXT");
-}
-
-Command ParseInfo(std::span<const std::string> args) {
-  Parser parser("info", args);
-  Command command;
-  command.kind = Command::Kind::kInfo;
-  while (!parser.Done()) {
-    const std::string& arg = parser.Next();
-    if (ReadScript(parser, arg, command)) continue;
-    if (arg == "--json") command.json = true;
-    else if (arg == "--no-index-cache") command.index_cache = false;
-    else throw parser.Fail("unknown option '" + arg + "'");
-  }
-  parser.End();
-  CheckScript(parser, command);
+  if (row.check) row.check(parser, command);
   return command;
 }
 
-Command ParseRender(std::span<const std::string> args) {
-  Parser parser("render", args);
+Command Help(std::string text) {
   Command command;
-  command.kind = Command::Kind::kRender;
-  std::optional<std::string> output, vcodec, acodec;
-  std::optional<ProgressMode> progress;
-  while (!parser.Done()) {
-    const std::string& arg = parser.Next();
-    if (ReadScript(parser, arg, command)) continue;
-    if (arg == "-o") parser.Once(output, arg, parser.Value(arg));
-    else if (arg == "--start") parser.Once(command.start, arg, parser.Number(arg, 0));
-    else if (arg == "--count") parser.Once(command.count, arg, parser.Number(arg, 1));
-    else if (arg == "--vcodec") parser.Once(vcodec, arg, parser.Value(arg));
-    else if (arg == "--acodec") parser.Once(acodec, arg, parser.Value(arg));
-    else if (arg == "--no-index-cache") command.index_cache = false;
-    else if (arg == "--progress" || arg == "--quiet") {
-      const ProgressMode mode = arg == "--progress" ? ProgressMode::kOn : ProgressMode::kOff;
-      if (progress && *progress != mode) throw parser.Fail("--progress and --quiet exclude each other");
-      progress = mode;
-    } else {
-      throw parser.Fail("unknown option '" + arg + "'");
-    }
-  }
-  parser.End();
-  CheckScript(parser, command);
-  if (!output || output->empty()) throw parser.Fail("-o OUT is required");
-  command.output = *output;
-  command.vcodec = vcodec.value_or("");
-  command.acodec = acodec.value_or("");
-  command.progress = progress.value_or(ProgressMode::kAuto);
-  return command;
-}
-
-Command ParsePreview(std::span<const std::string> args) {
-  Parser parser("preview", args);
-  Command command;
-  command.kind = Command::Kind::kPreview;
-  std::optional<int> port;
-  while (!parser.Done()) {
-    const std::string& arg = parser.Next();
-    if (ReadScript(parser, arg, command)) continue;
-    if (arg == "--no-index-cache") {
-      command.index_cache = false;
-    } else if (arg == "--port") {
-      parser.Once(port, arg, parser.Number(arg, 1));
-      if (*port > 65535) throw parser.Fail("--port must be at most 65535, got " + std::to_string(*port));
-    } else {
-      throw parser.Fail("unknown option '" + arg + "'");
-    }
-  }
-  parser.End();
-  CheckScript(parser, command);
-  command.port = port.value_or(0);
-  return command;
-}
-
-Command Help(std::string_view text) {
-  Command command;
-  command.help = text;
+  command.help = std::move(text);
   return command;
 }
 
@@ -239,10 +242,9 @@ Command ParseCommandLine(std::span<const std::string> args) {
   if (args.empty()) throw UsageError("no command given; see 'frameserve --help'");
   const std::string& name = args.front();
   const std::span<const std::string> rest = args.subspan(1);
-  if (IsHelp(name)) return Help(kToolHelp);
-  if (name == "info") return WantsHelp(rest) ? Help(kInfoHelp) : ParseInfo(rest);
-  if (name == "render") return WantsHelp(rest) ? Help(kRenderHelp) : ParseRender(rest);
-  if (name == "preview") return WantsHelp(rest) ? Help(kPreviewHelp) : ParsePreview(rest);
+  if (IsHelp(name)) return Help(ToolHelp());
+  for (const CommandRow& row : Commands())
+    if (row.name == name) return WantsHelp(rest) ? Help(CommandHelp(row)) : Parse(row, rest);
   throw UsageError("unknown command '" + name + "'; see 'frameserve --help'");
 }
 

@@ -74,20 +74,21 @@ Host::Host(const std::filesystem::path& executable_dir, const char* search_path,
     loader_.LoadDirectory(directory, env_);
 }
 
-PClip Host::ScriptClip(const Command& command) {
+HostClip Host::ScriptClip(const Command& command) {
   std::optional<std::string> text = command.script_text;
   if (!text) text = ReadScriptFile(command.script_path);
   if (!text) {  // a media file given in place of a script
     const std::vector<Argument> args = {{"", AVSValue(command.script_path.c_str())}};
-    return env_.Invoke("MediaSource", args).AsClip();
+    return env_.Invoke("MediaSource", args).ToHostClip();
   }
   // Editors on Windows start UTF-8 files with a byte-order mark (and end lines with CR LF, which the
   // script language reads as spacing).
   std::string_view script = *text;
   if (script.starts_with(kByteOrderMark)) script.remove_prefix(kByteOrderMark.size());
-  const AVSValue value = RunScript(env_, script);
-  if (!value.IsClip()) throw ScriptError("the script's value is " + TypeWithArticle(value.Type()) + ", not a clip");
-  return value.AsClip();
+  const ScriptValue value = RunScript(env_, script);
+  if (!value.IsClip())
+    throw ScriptError("the script's value is " + TypeWithArticle(value.plain.Type()) + ", not a clip");
+  return value.ToHostClip();
 }
 
 }  // namespace frameserve

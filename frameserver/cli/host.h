@@ -24,7 +24,7 @@ class Host {
 
   // Runs the command's script (its file or its -e text) and returns the clip it makes. Throws
   // ScriptError when the script's value is no clip, IoError when its file cannot be read.
-  PClip ScriptClip(const Command& command);
+  HostClip ScriptClip(const Command& command);
 
   ScriptEnvironment& Environment() { return env_; }
 

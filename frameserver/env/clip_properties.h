@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace frameserve {
@@ -29,6 +30,9 @@ struct ClipProperties {
   double audio_offset = 0;      // seconds by which the audio stream starts after the video (negative: before)
   AspectRatio sample_aspect;    // of the picture as served (a turned picture's pixels turn too)
   int64_t damaged_packets = 0;  // packets of the source file that could not be read whole
+  // Frames of sound on each side of the current one that the plug-in's SoundTrace draws, as it clamps
+  // them; empty for a clip that no SoundTrace made. The preview listens to the same window.
+  std::optional<int> sound_window;
 };
 
 // "bt601", "bt709", "bt2020": as ffprobe names them.

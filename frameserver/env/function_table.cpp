@@ -67,12 +67,12 @@ std::string DescribeCall(const Function& function) {
   return text + ")";
 }
 
-std::vector<AVSValue> BindArguments(const Function& function, std::span<const Argument> args) {
+std::vector<ScriptValue> BindArguments(const Function& function, std::span<const Argument> args) {
   const auto fail = [&](const std::string& what) -> ScriptError {
     return ScriptError(function.name + ": " + what + "; it takes " + DescribeCall(function));
   };
   const std::vector<Parameter>& params = function.params;
-  std::vector<AVSValue> bound(params.size());
+  std::vector<ScriptValue> bound(params.size());
   std::vector<bool> given(params.size(), false);
   size_t next_positional = 0;
   for (const Argument& arg : args) {
@@ -90,10 +90,11 @@ std::vector<AVSValue> BindArguments(const Function& function, std::span<const Ar
     const Parameter& p = params[index];
     const std::string label = p.name.empty() ? "argument " + std::to_string(index + 1) : "argument '" + p.name + "'";
     if (given[index]) throw fail(label + " is given twice");
-    if (!Matches(p.type, arg.value))
+    if (!Matches(p.type, arg.value.plain))
       throw ScriptError(function.name + ": " + label + " must be " + TypeWithArticle(p.type) + ", got " +
-                        TypeWithArticle(arg.value.Type()));
-    bound[index] = Converted(p.type, arg.value);
+                        TypeWithArticle(arg.value.plain.Type()));
+    bound[index] = arg.value;
+    bound[index].plain = Converted(p.type, arg.value.plain);
     given[index] = true;
   }
   for (size_t i = 0; i < params.size(); ++i)

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frameserver/env/script_value.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -28,7 +29,7 @@ struct Function {
 // One argument of a call as a script wrote it: positional when name is empty.
 struct Argument {
   std::string name;
-  AVSValue value;
+  ScriptValue value;
 };
 
 // "c[frames]i" -> its parameters; throws ScriptError naming the function for a malformed string.
@@ -42,9 +43,9 @@ std::string TypeName(char type);
 // The same with its article, as a message says it: "an int", "a clip".
 std::string TypeWithArticle(char type);
 
-// The arguments array of a call, in parameter order, void for what was left out. Throws ScriptError for
-// a missing, unknown, repeated or mistyped argument. An int is accepted where a float is expected.
-std::vector<AVSValue> BindArguments(const Function& function, std::span<const Argument> args);
+// The arguments of a call in parameter order, void for what was left out. Throws ScriptError for a
+// missing, unknown, repeated or mistyped argument. An int is accepted where a float is expected.
+std::vector<ScriptValue> BindArguments(const Function& function, std::span<const Argument> args);
 
 class FunctionTable {
  public:

@@ -1,11 +1,13 @@
 #include "frameserver/env/script_environment.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 
@@ -41,30 +43,67 @@ void ScriptEnvironment::BitBlt(uint8_t* dst, int dst_pitch, const uint8_t* src, 
 
 const char* ScriptEnvironment::SaveString(const char* text) { return strings_.emplace_back(text).c_str(); }
 
-AVSValue ScriptEnvironment::Invoke(std::string_view name, std::span<const Argument> args) {
+// What a host function sees of its call and tells of its result.
+struct ScriptEnvironment::Call {
+  std::span<const ScriptValue> arguments;
+  const IClip* result = nullptr;  // the clip SetResultProperties described
+  ClipProperties result_properties;
+};
+
+namespace {
+
+constexpr int kSoundTraceDefaultFrames = 2;
+constexpr int kSoundTraceMaxFrames = 10;
+
+// The plug-in's SoundTrace draws `frames` frames of sound on each side, clamped as it clamps them; the
+// preview reads the window from its clip, through every filter after it.
+void NoteSoundWindow(const Function& function, std::span<const ScriptValue> bound, ClipProperties& properties) {
+  if (!SameName(function.name, "SoundTrace")) return;
+  int frames = kSoundTraceDefaultFrames;
+  for (size_t i = 0; i < function.params.size(); ++i)
+    if (SameName(function.params[i].name, "frames") && bound[i].plain.IsInt()) frames = bound[i].plain.AsInt(0);
+  properties.sound_window = std::clamp(frames, 0, kSoundTraceMaxFrames);
+}
+
+}  // namespace
+
+ScriptValue ScriptEnvironment::Invoke(std::string_view name, std::span<const Argument> args) {
   const Function* function = functions_.Find(name);
   if (!function) throw ScriptError("there is no function named '" + std::string(name) + "'");
-  const std::vector<AVSValue> bound = BindArguments(*function, args);
-  const AVSValue result =
-      function->apply(AVSValue(bound.data(), static_cast<int>(bound.size())), function->user_data, this);
-  if (!result.IsClip() || properties_.contains(result.AsClip().get())) return result;
-  // A filter (a plug-in's too) knows nothing of these properties: its picture is read as its input's.
-  for (const AVSValue& arg : bound) {
-    if (!arg.IsClip()) continue;
-    const auto found = properties_.find(arg.AsClip().get());
-    if (found != properties_.end()) SetProperties(result.AsClip(), found->second.second);
-    break;
-  }
+  const std::vector<ScriptValue> bound = BindArguments(*function, args);
+  const auto first_clip = std::find_if(bound.begin(), bound.end(), [](const ScriptValue& v) { return v.IsClip(); });
+
+  std::vector<AVSValue> plain;
+  plain.reserve(bound.size());
+  for (const ScriptValue& arg : bound) plain.push_back(arg.plain);
+  Call call{bound, nullptr, {}};
+  struct Restore {
+    Call*& slot;
+    Call* outer;
+    ~Restore() { slot = outer; }
+  } restore{call_, std::exchange(call_, &call)};
+  ScriptValue result =
+      function->apply(AVSValue(plain.data(), static_cast<int>(plain.size())), function->user_data, this);
+  if (!result.IsClip()) return result;
+  if (call.result && call.result == result.AsClip().get())
+    result.properties = call.result_properties;
+  else if (first_clip != bound.end())
+    result.properties = first_clip->properties;
+  NoteSoundWindow(*function, bound, result.properties);
   return result;
 }
 
-void ScriptEnvironment::SetProperties(const PClip& clip, const ClipProperties& properties) {
-  properties_.insert_or_assign(clip.get(), std::pair{clip, properties});
+ClipProperties ScriptEnvironment::ArgumentProperties(const PClip& clip) const {
+  if (call_)
+    for (const ScriptValue& arg : call_->arguments)
+      if (arg.IsClip() && arg.AsClip().get() == clip.get()) return arg.properties;
+  return {};
 }
 
-ClipProperties ScriptEnvironment::PropertiesOf(const PClip& clip) const {
-  const auto found = properties_.find(clip.get());
-  return found == properties_.end() ? ClipProperties{} : found->second.second;
+void ScriptEnvironment::SetResultProperties(const PClip& result, const ClipProperties& properties) {
+  if (!call_) return;
+  call_->result = result.get();
+  call_->result_properties = properties;
 }
 
 }  // namespace frameserve

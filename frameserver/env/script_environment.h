@@ -2,13 +2,14 @@
 #pragma once
 
 #include <deque>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "frameserver/env/clip_properties.h"
 #include "frameserver/env/function_table.h"
+#include "frameserver/env/script_value.h"
 #include "frameserver/frames/frame_pool.h"
 #include "host/plugin_interface.h"
 
@@ -28,23 +29,26 @@ class ScriptEnvironment final : public IScriptEnvironment {
 
   const FunctionTable& Functions() const { return functions_; }
   // Calls a script function by name as a script would; throws ScriptError for an unknown function or
-  // arguments that do not fit its parameters. A clip it returns without properties of its own takes
-  // those of its first clip argument.
-  AVSValue Invoke(std::string_view name, std::span<const Argument> args);
+  // arguments that do not fit its parameters. A clip
+  // it returns takes the properties its function set (SetResultProperties), or else those of its
+  // first clip argument: a filter, a plug-in's too, knows nothing of them.
+  ScriptValue Invoke(std::string_view name, std::span<const Argument> args);
 
-  // The properties of a clip as its source set them; defaults for a clip nobody described.
-  void SetProperties(const PClip& clip, const ClipProperties& properties);
-  ClipProperties PropertiesOf(const PClip& clip) const;
+  // For a host function, during its call: the properties of a clip among its arguments (the defaults
+  // for any other clip), and those of the clip it returns.
+  ClipProperties ArgumentProperties(const PClip& clip) const;
+  void SetResultProperties(const PClip& result, const ClipProperties& properties);
 
   FramePool& Frames() { return frames_; }
 
  private:
+  struct Call;
+
   FramePool frames_;
   FunctionTable functions_;
   std::deque<std::string> strings_;  // a deque never moves its elements, so saved texts stay put
-  // By clip, which the entry keeps alive: an address is never reused for another clip while it is here.
-  // Declared last so clips go before the frame pool they may hold frames of.
-  std::map<const IClip*, std::pair<PClip, ClipProperties>> properties_;
+  Call* call_ = nullptr;             // the function being called, while it is
 };
+
 
 }  // namespace frameserve

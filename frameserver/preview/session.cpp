@@ -60,7 +60,7 @@ PreviewSession::PreviewSession(PreviewScript script) : script_(std::move(script)
 void PreviewSession::Load() {
   exact_.reset();
   quick_.reset();
-  clip_ = nullptr;  // the old clip goes before the new one is made: two decoders of a film need not coexist
+  clip_ = {};  // the old clip goes before the new one is made: two decoders of a film need not coexist
   clip_ = script_.load();
   error_.clear();
 }
@@ -68,9 +68,9 @@ void PreviewSession::Load() {
 Reply PreviewSession::Info() {
   Reply reply;
   reply.content_type = "application/json";
-  if (clip_) {
-    const VideoInfo& vi = clip_->GetVideoInfo();
-    const ClipProperties properties = script_.env->PropertiesOf(clip_);
+  if (clip_.clip) {
+    const VideoInfo& vi = clip_.clip->GetVideoInfo();
+    const ClipProperties& properties = clip_.properties;
     reply.body = "{\"info\": " + script_.info_json(vi, properties) +
                  ", \"text\": " + JsonString(script_.info_text(vi, properties)) +
                  ", \"error\": null}";
@@ -90,31 +90,33 @@ Reply PreviewSession::Reload() {
   } catch (...) {
     error_ = script_.error_line("failed with an error of unknown kind");
   }
-  if (!error_.empty()) clip_ = nullptr;
+  if (!error_.empty()) clip_ = {};
   return Info();
 }
 
 std::optional<Reply> PreviewSession::Unavailable(bool has_it, const char* what) const {
-  if (!clip_) return Failure(503, error_);
+  if (!clip_.clip) return Failure(503, error_);
   if (!has_it) return Failure(404, std::string("the clip has no ") + what);
   return std::nullopt;
 }
 
 Picture PreviewSession::Frame(int64_t frame, Precision precision) {
   Picture picture;
-  picture.refusal = Unavailable(clip_ && clip_->GetVideoInfo().HasVideo(), "video");
+  const PClip& clip = clip_.clip;
+  picture.refusal = Unavailable(clip && clip->GetVideoInfo().HasVideo(), "video");
   if (picture.refusal) return picture;
-  picture.frame = static_cast<int>(std::clamp<int64_t>(frame, 0, clip_->GetVideoInfo().num_frames - 1));
+  picture.frame = static_cast<int>(std::clamp<int64_t>(frame, 0, clip->GetVideoInfo().num_frames - 1));
   std::optional<RgbConverter>& converter = precision == Precision::kExact ? exact_ : quick_;
-  if (!converter) converter.emplace(clip_->GetVideoInfo(), script_.env->PropertiesOf(clip_), precision);
-  picture.rgb.reset(av_frame_clone(&converter->Convert(clip_->GetFrame(picture.frame, script_.env))));
+  if (!converter) converter.emplace(clip->GetVideoInfo(), clip_.properties, precision);
+  picture.rgb.reset(av_frame_clone(&converter->Convert(clip->GetFrame(picture.frame, script_.env))));
   if (!picture.rgb) throw std::bad_alloc();
   return picture;
 }
 
 Reply PreviewSession::Sound(int64_t first, int64_t count) {
-  if (auto refused = Unavailable(clip_ && clip_->GetVideoInfo().HasAudio(), "audio")) return *refused;
-  const VideoInfo& vi = clip_->GetVideoInfo();
+  const PClip& clip = clip_.clip;
+  if (auto refused = Unavailable(clip && clip->GetVideoInfo().HasAudio(), "audio")) return *refused;
+  const VideoInfo& vi = clip->GetVideoInfo();
   if (vi.fps_numerator == 0) return Failure(404, "the clip has no frame rate to count its audio in frames");
   // Frames far outside the clip hold only silence; keeping first near it keeps the sums in range.
   const int64_t max_frames = std::max<int64_t>(1, int64_t{kMaxSoundSeconds} * vi.fps_numerator / vi.fps_denominator);
@@ -131,7 +133,7 @@ Reply PreviewSession::Sound(int64_t first, int64_t count) {
   reply.body.resize(header.size() + static_cast<size_t>(bytes));
   // Only the part inside the clip is asked of it; sources differ in what they give past their ends.
   ServeAudio(reply.body.data() + header.size(), start, samples, 0, vi.num_audio_samples, vi,
-             [&](uint8_t* out, int64_t from, int64_t n) { clip_->GetAudio(out, from, n, script_.env); });
+             [&](uint8_t* out, int64_t from, int64_t n) { clip->GetAudio(out, from, n, script_.env); });
   if (reply.body.size() & 1) reply.body += '\0';  // chunks end on an even byte
   reply.headers.emplace_back("X-Frame", std::to_string(first));
   return reply;

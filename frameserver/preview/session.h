@@ -17,7 +17,7 @@ namespace frameserve {
 // What the preview needs of the tool: its script, and its way of describing clips and errors.
 struct PreviewScript {
   ScriptEnvironment* env = nullptr;  // the script runs in it and frames are asked in it
-  std::function<PClip()> load;       // runs the script afresh, its file read again; throws
+  std::function<HostClip()> load;    // runs the script afresh, its file read again; throws
   std::function<std::string(const VideoInfo&, const ClipProperties&)> info_text;  // as `info` prints it
   std::function<std::string(const VideoInfo&, const ClipProperties&)> info_json;  // as `info --json` does
   std::function<std::string(const char*)> error_line;      // "frameserve: ..." on one line
@@ -57,7 +57,7 @@ class PreviewSession {
   std::optional<Reply> Unavailable(bool has_it, const char* what) const;
 
   PreviewScript script_;
-  PClip clip_;  // null while the script is broken
+  HostClip clip_;  // null while the script is broken
   std::optional<RgbConverter> exact_;
   std::optional<RgbConverter> quick_;
   std::string error_;  // the broken script's line

@@ -8,8 +8,9 @@
 
 namespace frameserve {
 
-// Runs a script and returns its value: `last`, or the value of a final bare expression. Throws
-// ScriptError; a syntax error names its line and column ("line 3, column 7: ...").
-AVSValue RunScript(ScriptEnvironment& env, std::string_view text);
+// Runs a script and returns its value, `last` or the value of a final bare expression, with the
+// properties of a clip. Throws ScriptError; a syntax error names its line and column ("line 3, column 7:
+// ...").
+ScriptValue RunScript(ScriptEnvironment& env, std::string_view text);
 
 }  // namespace frameserve

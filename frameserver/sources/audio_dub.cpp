@@ -35,10 +35,10 @@ AVSValue CreateAudioDub(AVSValue args, void* user_data, IScriptEnvironment*) {
   if (!audio->GetVideoInfo().HasAudio()) throw ScriptError("AudioDub: the second clip has no audio");
   // The picture's properties, but the shift the sound's own source made.
   auto& env = *static_cast<ScriptEnvironment*>(user_data);
-  ClipProperties properties = env.PropertiesOf(video);
-  properties.audio_offset = env.PropertiesOf(audio).audio_offset;
+  ClipProperties properties = env.ArgumentProperties(video);
+  properties.audio_offset = env.ArgumentProperties(audio).audio_offset;
   const PClip dubbed(new AudioDub(std::move(video), std::move(audio)));
-  env.SetProperties(dubbed, properties);
+  env.SetResultProperties(dubbed, properties);
   return dubbed;
 }
 

@@ -187,7 +187,7 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment* e
   options.rate = ChosenRate(args[4], args[5]);
   auto* source = new MediaSource(path, options, *static_cast<const MediaSettings*>(user_data));
   const PClip clip(source);
-  static_cast<ScriptEnvironment*>(env)->SetProperties(clip, source->Properties());
+  static_cast<ScriptEnvironment*>(env)->SetResultProperties(clip, source->Properties());
   return clip;
 }
 

@@ -115,16 +115,16 @@ std::unique_ptr<Sink> NewSink(Format format, const VideoInfo& vi, const ClipProp
 RangeError::RangeError(Kind kind, int64_t value, int64_t limit)
     : Error(RangeText(kind, value, limit)), kind(kind), value(value), limit(limit) {}
 
-void Render(const PClip& clip, ScriptEnvironment& env, const std::filesystem::path& out,
+void Render(const HostClip& clip, ScriptEnvironment& env, const std::filesystem::path& out,
             const RenderOptions& options) {
-  const VideoInfo& vi = clip->GetVideoInfo();
+  const VideoInfo& vi = clip.clip->GetVideoInfo();
   const Format format = FormatOf(out);
   // Everything that can be refused is refused before the output is created.
   const Plan plan = PlanFor(format, vi, out, options);
   OutputFile file(out);
   {
-    const std::unique_ptr<Sink> sink = NewSink(format, vi, env.PropertiesOf(clip), file, plan, options);
-    RunRenderLoop(*clip.get(), env, *sink, plan.frames, plan.samples, options.progress);
+    const std::unique_ptr<Sink> sink = NewSink(format, vi, clip.properties, file, plan, options);
+    RunRenderLoop(*clip.clip.get(), env, *sink, plan.frames, plan.samples, options.progress);
   }
   file.Commit();
 }

@@ -53,6 +53,6 @@ class RangeError : public Error {
 
 // Writes clip to out: .y4m (or "-" for Y4M on standard output), .wav, .png, .mkv. The file appears only
 // when complete: a failed render leaves no partial file and an existing one untouched. Throws Error.
-void Render(const PClip& clip, ScriptEnvironment& env, const std::filesystem::path& out, const RenderOptions& options);
+void Render(const HostClip& clip, ScriptEnvironment& env, const std::filesystem::path& out, const RenderOptions& options);
 
 }  // namespace frameserve

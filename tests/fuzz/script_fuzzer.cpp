@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   env.AddFunction("MediaSource", "s[pixel_type]s", NoMediaSource, nullptr);
   fuzz::RegisterPlugin(env);
   try {
-    const AVSValue value = frameserve::RunScript(env, std::string_view(reinterpret_cast<const char*>(bytes), size));
+    const frameserve::ScriptValue value =
+        frameserve::RunScript(env, std::string_view(reinterpret_cast<const char*>(bytes), size));
     if (value.IsClip()) Exercise(value.AsClip(), env);
   } catch (const frameserve::Error&) {
   }

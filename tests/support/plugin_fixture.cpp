@@ -6,7 +6,7 @@ PluginTest::PluginTest() { loader.Load(SOUNDTRACE_PLUGIN_PATH, env); }
 
 AVSValue PluginTest::Call(const char* name, std::initializer_list<frameserve::Argument> args) {
   const std::vector<frameserve::Argument> list(args);
-  return env.Invoke(name, list);
+  return env.Invoke(name, list).plain;
 }
 
 PClip PluginTest::CallClip(const char* name, std::initializer_list<frameserve::Argument> args) {

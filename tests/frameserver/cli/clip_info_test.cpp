@@ -19,12 +19,16 @@ TEST(ClipInfo, JsonHasEveryProperty) {
   props.matrix = frameserve::ColourMatrix::kBt709;
   props.sample_aspect = {16, 15};
   props.damaged_packets = 3;
+  props.sound_window = 4;
   EXPECT_EQ(frameserve::InfoJson(vi, props),
             "{\"width\": 640, \"height\": 480, \"fps_numerator\": 25, \"fps_denominator\": 1, \"num_frames\": 250, "
             "\"pixel_type\": \"YV12\", \"audio_samples_per_second\": 48000, \"sample_type\": 2, \"nchannels\": 2, "
             "\"num_audio_samples\": 480000, \"variable_frame_rate\": true, \"audio_offset\": -0.021333, "
             "\"rotation\": 90, \"field_order\": \"bff\", \"colour_matrix\": \"bt709\", \"colour_range\": \"limited\", "
-            "\"sample_aspect_ratio\": \"16:15\", \"damaged_packets\": 3}\n");
+            "\"sample_aspect_ratio\": \"16:15\", \"damaged_packets\": 3, "
+            "\"sound_window\": 4}\n");
+  EXPECT_NE(frameserve::InfoText(vi, props).find("sound_window:             4 frames on each side (SoundTrace)\n"),
+            std::string::npos);
 }
 
 TEST(ClipInfo, PixelTypeNames) {

@@ -30,7 +30,11 @@ TEST_F(EndToEnd, InfoOfTestSource) {
             "\"pixel_type\": \"YV12\", \"audio_samples_per_second\": 48000, \"sample_type\": 2, \"nchannels\": 2, "
             "\"num_audio_samples\": 19200, \"variable_frame_rate\": false, \"audio_offset\": 0.000000, "
             "\"rotation\": 0, \"field_order\": \"progressive\", \"colour_matrix\": \"bt601\", \"colour_range\": \"limited\", "
-            "\"sample_aspect_ratio\": \"1:1\", \"damaged_packets\": 0}\n");
+            "\"sample_aspect_ratio\": \"1:1\", \"damaged_packets\": 0, "
+            "\"sound_window\": null}\n");
+  // A SoundTrace's window, as the plug-in clamps it, stays with the clip through later filters.
+  const ToolResult traced = Tool("info -e 'TestSource(width=64, height=48).SoundTrace(frames=12).CacheAudio()' --json");
+  EXPECT_NE(traced.out.find("\"sound_window\": 10}"), std::string::npos) << traced.out << traced.err;
   const ToolResult text = Tool("info -e 'TestSource(audio=false)'");
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_NE(text.out.find("num_frames:               250 (0:00:10.000)\n"), std::string::npos) << text.out;

@@ -4,14 +4,15 @@
 
 #include "frameserver/env/clip_properties.h"
 #include "frameserver/env/script_environment.h"
+#include "tests/support/plugin_fixture.h"
 #include "tests/support/scripted_clip.h"
 
 namespace {
 
 using frameserve::Argument;
-using frameserve::ClipProperties;
 using frameserve::ColourMatrix;
 using frameserve::ScriptEnvironment;
+using frameserve::ScriptValue;
 
 VideoInfo Picture() {
   VideoInfo vi;
@@ -22,10 +23,10 @@ VideoInfo Picture() {
 // A source that describes its clip, as MediaSource does.
 AVSValue DescribedSource(AVSValue, void* user_data, IScriptEnvironment*) {
   const PClip clip(new test_support::ScriptedClip(Picture()));
-  ClipProperties properties;
+  frameserve::ClipProperties properties;
   properties.matrix = ColourMatrix::kBt709;
   properties.rotation = 90;
-  static_cast<ScriptEnvironment*>(user_data)->SetProperties(clip, properties);
+  static_cast<ScriptEnvironment*>(user_data)->SetResultProperties(clip, properties);
   return clip;
 }
 
@@ -33,28 +34,79 @@ AVSValue DescribedSource(AVSValue, void* user_data, IScriptEnvironment*) {
 AVSValue PassThrough(AVSValue args, void*, IScriptEnvironment*) { return new GenericVideoFilter(args[0].AsClip()); }
 AVSValue Blank(AVSValue, void*, IScriptEnvironment*) { return new test_support::ScriptedClip(Picture()); }
 
-TEST(ClipProperties, FollowAClipThroughFiltersThatKnowNothingOfThem) {
-  ScriptEnvironment env;
-  env.AddFunction("Source", "", DescribedSource, &env);
-  env.AddFunction("Filter", "c", PassThrough, nullptr);
-  env.AddFunction("Mix", "cc", [](AVSValue args, void*, IScriptEnvironment*) -> AVSValue {
-    return new GenericVideoFilter(args[1].AsClip());  // built on its second clip, still read as its first
-  }, nullptr);
-  env.AddFunction("Blank", "", Blank, nullptr);
-  const AVSValue source = env.Invoke("Source", {});
-  const std::vector<Argument> one = {{"", source}};
-  const AVSValue filtered = env.Invoke("Filter", one);
-  const std::vector<Argument> twice = {{"", filtered}};
-  const AVSValue again = env.Invoke("Filter", twice);
-  EXPECT_EQ(env.PropertiesOf(again.AsClip()).matrix, ColourMatrix::kBt709);
-  EXPECT_EQ(env.PropertiesOf(again.AsClip()).rotation, 90);
+class ClipProperties : public ::testing::Test {
+ protected:
+  ClipProperties() {
+    env.AddFunction("Source", "", DescribedSource, &env);
+    env.AddFunction("Filter", "c", PassThrough, nullptr);
+    env.AddFunction("Mix", "cc", [](AVSValue args, void*, IScriptEnvironment*) -> AVSValue {
+      return new GenericVideoFilter(args[1].AsClip());  // built on its second clip, still read as its first
+    }, nullptr);
+    env.AddFunction("Blank", "", Blank, nullptr);
+  }
 
-  const AVSValue blank = env.Invoke("Blank", {});
-  EXPECT_EQ(env.PropertiesOf(blank.AsClip()).matrix, ColourMatrix::kBt601);  // nobody described it
-  const std::vector<Argument> mixed = {{"", blank}, {"", source}};
-  EXPECT_EQ(env.PropertiesOf(env.Invoke("Mix", mixed).AsClip()).rotation, 0);  // the first clip decides
-  const std::vector<Argument> reversed = {{"", source}, {"", blank}};
-  EXPECT_EQ(env.PropertiesOf(env.Invoke("Mix", reversed).AsClip()).rotation, 90);
+  ScriptValue Call(const char* name, std::vector<Argument> args = {}) { return env.Invoke(name, args); }
+
+  ScriptEnvironment env;
+};
+
+TEST_F(ClipProperties, FollowAClipThroughFiltersThatKnowNothingOfThem) {
+  const ScriptValue source = Call("Source");
+  const ScriptValue again = Call("Filter", {{"", Call("Filter", {{"", source}})}});
+  EXPECT_EQ(again.properties.matrix, ColourMatrix::kBt709);
+  EXPECT_EQ(again.properties.rotation, 90);
+
+  const ScriptValue blank = Call("Blank");
+  EXPECT_EQ(blank.properties.matrix, ColourMatrix::kBt601);  // nobody described it
+  EXPECT_EQ(Call("Mix", {{"", blank}, {"", source}}).properties.rotation, 0);  // the first clip decides
+  EXPECT_EQ(Call("Mix", {{"", source}, {"", blank}}).properties.rotation, 90);
+}
+
+// Nothing beside the values keeps a clip: once the script's values let go of a chain, every clip of
+// it is gone, and with it whatever it held (decoders, files, frames).
+TEST_F(ClipProperties, LiveExactlyAsLongAsAValueHoldsTheirClip) {
+  static int alive = 0;
+  struct Counted : test_support::ScriptedClip {
+    Counted() : ScriptedClip(Picture()) { ++alive; }
+    ~Counted() override { --alive; }
+  };
+  env.AddFunction("Counted", "", [](AVSValue, void* user_data, IScriptEnvironment*) -> AVSValue {
+    const PClip clip(new Counted);
+    static_cast<ScriptEnvironment*>(user_data)->SetResultProperties(clip, {});
+    return clip;
+  }, &env);
+  {
+    const ScriptValue first = Call("Filter", {{"", Call("Filter", {{"", Call("Counted")}})}});
+    ScriptValue second = Call("Counted");
+    EXPECT_EQ(alive, 2);
+    second = ScriptValue();
+    EXPECT_EQ(alive, 1);
+  }
+  EXPECT_EQ(alive, 0);
+}
+
+// The window SoundTrace draws, as the plug-in clamps its `frames`, goes with its clip through the
+// filters after it.
+class SoundWindow : public test_support::PluginTest {};
+
+TEST_F(SoundWindow, IsRecordedFromSoundTraceAndInherited) {
+  const PClip source(new test_support::ScriptedClip(test_support::WithAudio(Picture(), 48000)));
+  struct Case {
+    std::vector<Argument> args;
+    int window;
+  };
+  const std::vector<Case> cases = {
+      {{{"", source}}, 2}, {{{"", source}, {"frames", 5}}, 5}, {{{"", source}, {"frames", -3}}, 0},
+      {{{"", source}, {"FRAMES", 99}}, 10}, {{{"", source}, {"frames", 0}}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    const ScriptValue traced = env.Invoke("SoundTrace", c.args);
+    EXPECT_EQ(traced.properties.sound_window, c.window);
+    const std::vector<Argument> cached = {{"", traced}};
+    EXPECT_EQ(env.Invoke("CacheAudio", cached).properties.sound_window, c.window);
+  }
+  const std::vector<Argument> plain = {{"", source}};
+  EXPECT_FALSE(env.Invoke("CacheAudio", plain).properties.sound_window);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ AVSValue Record(AVSValue args, void*, IScriptEnvironment*) {
 class FunctionTableTest : public ::testing::Test {
  protected:
   FunctionTableTest() { env.AddFunction("Blur", "i[amount]f[name]s[on]b", Record, nullptr); }
-  AVSValue Call(std::vector<Argument> args) { return env.Invoke("blur", args); }
+  AVSValue Call(std::vector<Argument> args) { return env.Invoke("blur", args).plain; }
   ScriptEnvironment env;
 };
 

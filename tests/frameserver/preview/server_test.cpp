@@ -43,9 +43,9 @@ class PreviewServerTest : public ::testing::Test {
     frameserve::RegisterSources(env_);
     PreviewScript script{&env_,
                          [this] {
-                           const AVSValue value = frameserve::RunScript(env_, script_text_);
+                           const frameserve::ScriptValue value = frameserve::RunScript(env_, script_text_);
                            if (!value.IsClip()) throw frameserve::ScriptError("the script's value is not a clip");
-                           return value.AsClip();
+                           return value.ToHostClip();
                          },
                          [](const VideoInfo& vi, const frameserve::ClipProperties&) {
                            return "width: " + std::to_string(vi.width) + "\n";
@@ -84,8 +84,7 @@ class PreviewServerTest : public ::testing::Test {
     close(fd);
   }
   VideoInfo Clip() {
-    const AVSValue value = frameserve::RunScript(env_, kClip);
-    return value.AsClip()->GetVideoInfo();
+    return frameserve::RunScript(env_, kClip).AsClip()->GetVideoInfo();
   }
 
   frameserve::ScriptEnvironment env_;

@@ -65,7 +65,7 @@ class InterpreterTest : public test_support::PluginTest {
     env.AddFunction("Refuse", "c", Refuse, nullptr);
     env.AddFunction("Nothing", "", Nothing, nullptr);
   }
-  std::string Run(const std::string& script) { return Shown(RunScript(env, script)); }
+  std::string Run(const std::string& script) { return Shown(RunScript(env, script).plain); }
 };
 
 struct Case {

@@ -47,9 +47,9 @@ TEST_F(AudioDubTest, KeepsThePicturesPropertiesAndTheSoundsShift) {
   picture.rotation = 90;
   picture.audio_offset = 1.5;  // the picture's own file's sound, which the dub replaces
   sound.audio_offset = -0.25;
-  env.SetProperties(video, picture);
-  env.SetProperties(audio, sound);
-  const frameserve::ClipProperties dubbed = env.PropertiesOf(CallClip("AudioDub", {{"", video}, {"", audio}}));
+  const frameserve::ScriptValue described_video({video, picture}), described_audio({audio, sound});
+  const frameserve::ClipProperties dubbed =
+      PropertiesOf(CallClip("AudioDub", {{"", described_video}, {"", described_audio}}));
   EXPECT_EQ(dubbed.rotation, 90);
   EXPECT_EQ(dubbed.audio_offset, -0.25);
 }

@@ -51,7 +51,7 @@ TEST_F(MediaDamage, DamagedFilesServeWhatFfmpegDecodes) {
     const std::vector<std::pair<int, std::string>> reference = FfmpegFramesByTime(MediaPath(name));
     const int frames = clip->GetVideoInfo().num_frames;
     EXPECT_GE(frames, static_cast<int>(reference.size()) - 1);
-    EXPECT_GT(env.PropertiesOf(clip).damaged_packets, 0);
+    EXPECT_GT(PropertiesOf(clip).damaged_packets, 0);
     int wrong = 0;
     for (const auto& [time, sum] : reference) wrong += time >= frames || Md5(Bytes(clip->GetFrame(time, &env))) != sum;
     EXPECT_EQ(wrong, 0);
@@ -72,11 +72,11 @@ TEST_F(MediaDamage, FieldOrderAndPixelShapeComeFromTheStream) {
   EXPECT_EQ(PictureFields(dv), "1,0");
   EXPECT_EQ(PictureFields(tff), "1,1");
   EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=field_order -of csv=p=0 " + tff), "tb\n");
-  EXPECT_EQ(env.PropertiesOf(Open("corpus_dv.dv")).field_order, FieldOrder::kBottomFirst);
-  EXPECT_EQ(env.PropertiesOf(Open("tff.mkv")).field_order, FieldOrder::kTopFirst);
+  EXPECT_EQ(PropertiesOf(Open("corpus_dv.dv")).field_order, FieldOrder::kBottomFirst);
+  EXPECT_EQ(PropertiesOf(Open("tff.mkv")).field_order, FieldOrder::kTopFirst);
   EXPECT_EQ(CommandOutput("ffprobe -v error -show_entries stream=sample_aspect_ratio -of csv=p=0 " + dv), "16:15\n");
-  EXPECT_EQ(env.PropertiesOf(Open("corpus_dv.dv")).sample_aspect, (frameserve::AspectRatio{16, 15}));
-  EXPECT_EQ(env.PropertiesOf(Open("corpus_h264.mkv")).sample_aspect, (frameserve::AspectRatio{1, 1}));
+  EXPECT_EQ(PropertiesOf(Open("corpus_dv.dv")).sample_aspect, (frameserve::AspectRatio{16, 15}));
+  EXPECT_EQ(PropertiesOf(Open("corpus_h264.mkv")).sample_aspect, (frameserve::AspectRatio{1, 1}));
 }
 
 TEST_F(MediaDamage, OneFrameTakesItsStreamsNominalRate) {

@@ -83,7 +83,7 @@ std::pair<int, int> BeforeTurn(int degrees, int x, int y, int width, int height)
 // Phones write the turn as a display matrix; ffprobe reports its rotation (counter-clockwise degrees).
 TEST_F(MediaPictureTest, ARotatedClipIsTurnedAsFfmpegTurnsIt) {
   const std::string upright = MediaPath("turn_source.mp4");
-  EXPECT_EQ(env.PropertiesOf(Open(upright)).rotation, 0);
+  EXPECT_EQ(PropertiesOf(Open(upright)).rotation, 0);
   for (const int degrees : {90, 180, 270}) {
     SCOPED_TRACE(degrees);
     const std::string path = MediaPath("turned" + std::to_string(degrees) + ".mp4");
@@ -91,7 +91,7 @@ TEST_F(MediaPictureTest, ARotatedClipIsTurnedAsFfmpegTurnsIt) {
         CommandOutput("ffprobe -v error -select_streams v:0 -show_entries stream_side_data=rotation -of csv=p=0 " + path));
     EXPECT_EQ((probed + 360) % 360, degrees);
     const PClip clip = Open(path);
-    EXPECT_EQ(env.PropertiesOf(clip).rotation, degrees);
+    EXPECT_EQ(PropertiesOf(clip).rotation, degrees);
     EXPECT_EQ(Bytes(clip->GetFrame(0, &env)), FfmpegFrame(path));
     // Every pixel type turns its own planes: luma of YUY2, whole pixels of RGB32.
     for (const auto& [pixel_type, step, bytes] : {std::tuple{"YUY2", 2, 1}, std::tuple{"RGB32", 4, 4}}) {
@@ -148,7 +148,7 @@ TEST_F(MediaPictureTest, FieldOrderAndColoursAreWhatTheStreamSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string path = MediaPath(c.file);
-    const ClipProperties props = env.PropertiesOf(Open(path));
+    const ClipProperties props = PropertiesOf(Open(path));
     EXPECT_EQ(props.field_order, c.order);
     EXPECT_EQ(props.matrix, c.matrix);
     EXPECT_EQ(props.full_range, c.full_range);

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, MediaSync,
 TEST_F(MediaTimelineTest, VariableRateIsServedAtTheNominalOrChosenRate) {
   const PClip vfr = Open("sync_vfr.mp4");
   EXPECT_EQ(vfr->GetVideoInfo().num_frames, 90);  // 3 s at 30 fps, from 67 decoded frames
-  EXPECT_TRUE(env.PropertiesOf(vfr).variable_rate);
+  EXPECT_TRUE(PropertiesOf(vfr).variable_rate);
   // At 10 fps, frame n shows the moment n / 10: flashes on frames 0, 10 and 20.
   const PClip slow = CallClip("MediaSource", {{"", MediaPath("sync_vfr.mp4").c_str()}, {"fps_numerator", 10}});
   const VideoInfo& vi = slow->GetVideoInfo();
@@ -202,7 +202,7 @@ TEST_F(MediaTimelineTest, ConstantRateIsTheStreamsNominalRateAndPassesThrough) {
     EXPECT_EQ(vi.fps_numerator, num);
     EXPECT_EQ(vi.fps_denominator, den);
     EXPECT_EQ(vi.num_frames, frames);
-    EXPECT_FALSE(env.PropertiesOf(clip).variable_rate);
+    EXPECT_FALSE(PropertiesOf(clip).variable_rate);
   }
 }
 

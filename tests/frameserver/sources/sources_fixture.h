@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
 #include "frameserver/env/errors.h"
@@ -21,9 +22,17 @@ class SourcesTest : public ::testing::Test {
 
   PClip CallClip(const char* name, std::initializer_list<frameserve::Argument> args) {
     const std::vector<frameserve::Argument> list(args);
-    const AVSValue value = env.Invoke(name, list);
+    const frameserve::ScriptValue value = env.Invoke(name, list);
     EXPECT_TRUE(value.IsClip()) << name << " made no clip";
+    if (value.IsClip()) made_.insert_or_assign(value.AsClip().get(), value.ToHostClip());
     return value.AsClip();
+  }
+
+  // The properties a clip that CallClip made came with.
+  frameserve::ClipProperties PropertiesOf(const PClip& clip) const {
+    const auto found = made_.find(clip.get());
+    EXPECT_NE(found, made_.end()) << "not a clip CallClip made";
+    return found == made_.end() ? frameserve::ClipProperties{} : found->second.properties;
   }
 
   // Every byte of a frame's planes, row by row without the padding.
@@ -53,6 +62,8 @@ class SourcesTest : public ::testing::Test {
   static constexpr uint8_t kGuardByte = 0x5A;
 
   frameserve::ScriptEnvironment env;  // outlives every clip a test makes
+  // Each clip with its properties, held for the test, so an address is never another clip's.
+  std::map<const IClip*, frameserve::HostClip> made_;
 };
 
 }  // namespace test_support

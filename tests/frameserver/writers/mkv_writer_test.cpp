@@ -174,7 +174,7 @@ TEST_F(RenderTest, MkvEncoderChoicesAndRefusals) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"named.mkv"}));
 
   // FFV1 takes odd sizes in 4:2:0, chroma rounded up: only a refusal is explained.
-  frameserve::Render(new ScriptedClip(Video(15, 9, kPixelTypeYV12, 2)), env, dir / "odd.mkv", {});
+  frameserve::Render(PClip(new ScriptedClip(Video(15, 9, kPixelTypeYV12, 2))), env, dir / "odd.mkv", {});
   EXPECT_EQ(Probe(dir / "odd.mkv", "stream=width,height"), "width=15\nheight=9\n");
 }
 

@@ -80,16 +80,16 @@ TEST_F(RenderTest, FailedRenderLeavesNoFileAndKeepsTheOldOne) {
   for (const char* name : {"out.y4m", "out.wav", "out.mkv"}) {
     SCOPED_TRACE(name);
     const VideoInfo vi = WithAudio(Video(8, 4, kPixelTypeYV12, 250), 48000);
-    EXPECT_THROW(frameserve::Render(new FailingClip(vi, 3), env, dir / name, {}), test_support::ChildFailure);
+    EXPECT_THROW(frameserve::Render(PClip(new FailingClip(vi, 3)), env, dir / name, {}), test_support::ChildFailure);
     EXPECT_TRUE(Files().empty());
 
     WriteBytes(dir / name, "old");
-    EXPECT_THROW(frameserve::Render(new FailingClip(vi, 3), env, dir / name, {}), test_support::ChildFailure);
+    EXPECT_THROW(frameserve::Render(PClip(new FailingClip(vi, 3)), env, dir / name, {}), test_support::ChildFailure);
     EXPECT_EQ(Files(), std::vector<std::string>{name});
     const std::vector<uint8_t> old = ReadBytes(dir / name);
     EXPECT_EQ(std::string(old.begin(), old.end()), "old");
 
-    frameserve::Render(new ScriptedClip(vi), env, dir / name, {});  // a good render replaces it
+    frameserve::Render(PClip(new ScriptedClip(vi)), env, dir / name, {});  // a good render replaces it
     EXPECT_GT(ReadBytes(dir / name).size(), 3u);
     fs::remove(dir / name);
   }
