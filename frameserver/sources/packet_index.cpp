@@ -73,17 +73,31 @@ PacketIndex ScanPackets(AVFormatContext& input, const IndexProgressFunction& pro
   return index;
 }
 
+// Without the samples' bytes the demuxer's parser finds no picture, so it says nothing of keyframes:
+// they are the file's sync samples, which the index entries mark, one entry per packet in order.
+void TakeKeysFromTables(const AVFormatContext& input, PacketIndex& index) {
+  for (IndexedStream& stream : index.streams) {
+    const AVStream* av = input.streams[stream.stream];
+    for (size_t i = 0; i < stream.packets.size(); ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(const_cast<AVStream*>(av), static_cast<int>(i));
+      stream.packets[i].key = entry && (entry->flags & AVINDEX_KEYFRAME);
+    }
+  }
+}
+
 PacketIndex IndexPackets(MediaFile& file, const IndexProgressFunction& progress) {
   if (!TablesHoldEveryPacket(file.Format())) return ScanPackets(file.Format(), progress);
   file.SetHollow(true);
+  PacketIndex index;
   try {
-    PacketIndex index = ScanPackets(file.Format());
-    file.SetHollow(false);
-    return index;
+    index = ScanPackets(file.Format());
   } catch (...) {
     file.SetHollow(false);
     throw;
   }
+  file.SetHollow(false);
+  TakeKeysFromTables(file.Format(), index);
+  return index;
 }
 
 }  // namespace frameserve

@@ -15,7 +15,7 @@ using frameserve::IndexedPacket;
 using frameserve::PacketIndex;
 
 TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
-  for (const char* name : {"corpus_h264.mp4", "corpus_hevc.mov", "corpus_av1.mp4", "corpus_prores.mov", "cut_faststart.mp4"}) {
+  for (const char* name : {"many_keys.mp4", "corpus_h264.mp4", "corpus_hevc.mov", "corpus_av1.mp4", "corpus_prores.mov", "cut_faststart.mp4"}) {
     SCOPED_TRACE(name);
     const std::string path = test_support::MediaPath(name);
     frameserve::MediaFile tables(path), whole(path);
@@ -28,11 +28,16 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
       const std::vector<IndexedPacket>& b = from_pass.streams[s].packets;
       ASSERT_EQ(a.size(), b.size()) << "stream " << s;
       ASSERT_GT(a.size(), 0u);
-      int different = 0;
-      for (size_t i = 0; i < a.size(); ++i)
+      int different = 0, keys = 0, pass_keys = 0;
+      for (size_t i = 0; i < a.size(); ++i) {
         different += a[i].pts != b[i].pts || a[i].dts != b[i].dts || a[i].pos != b[i].pos ||
                      a[i].duration != b[i].duration || (a[i].key && !b[i].key) || a[i].damaged != b[i].damaged;
+        keys += a[i].key;
+        pass_keys += b[i].key;
+      }
       EXPECT_EQ(different, 0) << "stream " << s;
+      // x264 leaves its last I-frame out of the sync samples; no other keyframe may go missing.
+      EXPECT_GE(keys, pass_keys - 1) << "stream " << s;
     }
   }
 }
