@@ -107,7 +107,8 @@ constexpr Recipe kRecipes[] = {
     // 33x17: chroma of 17x9, its last column and row of their own.
     {"odd33x17.mkv", "-f lavfi -i testsrc=size=33x17:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1"},
     // 12 s with a keyframe each second: most of it lies past what opening the file reads.
-    {"many_keys.mp4", "-f lavfi -i testsrc2=size=64x48:rate=25:duration=12 -c:v libx264 -g 25 -bf 2 -pix_fmt yuv420p"},
+    {"many_keys.mp4", "-f lavfi -i testsrc2=size=64x48:rate=25:duration=12 -c:v libx264 -preset ultrafast -g 25 "
+                      "-pix_fmt yuv420p"},
     // 80 pictures after a single keyframe, as a camera's long GOP.
     {"long_gop.mp4", "-f lavfi -i testsrc2=size=96x64:rate=25:duration=3.2 -c:v libx264 -g 250 -bf 3 -pix_fmt yuv420p"},
     {"one_frame_ntsc.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30000/1001 -frames:v 1 -c:v libx264 -pix_fmt yuv420p"},
