@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,10 +79,13 @@ void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& com
   }
 }
 
+// How long a stopped preview waits for the frame being rendered.
+constexpr std::chrono::milliseconds kPreviewGrace{500};
+
 // Serves until a stop signal, then ends cleanly: a preview has nothing to leave half-done.
 void Preview(Host& host, const Command& command) {
   PreviewScript script{&host.Environment(), [&host, &command] { return host.ScriptClip(command); }, InfoText,
-                       InfoJson, [](const char* what) { return ErrorLine(what); }};
+                       InfoJson, command.script_text ? std::string() : command.script_path};
   PreviewServer server(std::move(script), command.port);
   StopOnInterrupt([&server] { server.Stop(); });
   const struct Restore {
@@ -89,6 +93,12 @@ void Preview(Host& host, const Command& command) {
   } restore;
   PrintToStdout(server.Address() + "\n");
   server.Serve();
+  // A script that never finishes opening (a MediaSource on a FIFO) holds the render worker: it is
+  // abandoned, not waited for, and nothing it may still touch is destroyed under it.
+  if (!server.Finish(kPreviewGrace)) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
 }
 
 // --no-index-cache, or FRAMESERVE_NO_INDEX_CACHE set to anything but "" or "0", turns the cache off.
@@ -132,13 +142,6 @@ int RunTool(std::span<const std::string> args) {
     RenderClip(clip, host.Environment(), command);
   }
   return 0;
-}
-
-std::string ErrorLine(const char* what) {
-  std::string line = std::string("frameserve: ") + what;
-  for (char& c : line)
-    if (c == '\n' || c == '\r') c = ' ';
-  return line;
 }
 
 }  // namespace frameserve

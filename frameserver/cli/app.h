@@ -11,7 +11,4 @@ namespace frameserve {
 // main reports those.
 int RunTool(std::span<const std::string> args);
 
-// The one line main prints for an error: "frameserve: " + what, any line breaks in it made spaces.
-std::string ErrorLine(const char* what);
-
 }  // namespace frameserve

@@ -15,8 +15,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "frameserver/cli/app.h"
 #include "frameserver/cli/progress.h"
+#include "frameserver/env/errors.h"
 #include "frameserver/files/interrupt_cleanup.h"
 #include "frameserver/writers/output_file.h"
 

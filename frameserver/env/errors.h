@@ -1,8 +1,10 @@
 // The host's errors. what() is always one finished line, ready to print after "frameserve: ".
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace frameserve {
 
@@ -28,5 +30,10 @@ class IoError : public Error {
  public:
   using Error::Error;
 };
+
+// The one line the tool prints for a failure: "frameserve: " and the text, line ends made spaces.
+std::string ErrorLine(std::string_view what);
+// The same for any exception: its what(), "out of memory", or a word that its kind is unknown.
+std::string ErrorLine(const std::exception_ptr& error);
 
 }  // namespace frameserve

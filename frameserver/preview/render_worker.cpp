@@ -14,14 +14,27 @@ struct RenderWorker::Waiting {
 RenderWorker::RenderWorker() : thread_([this] { Loop(); }) {}
 
 RenderWorker::~RenderWorker() {
-  {
-    const std::lock_guard lock(mutex_);
-    stopping_ = true;
-    for (const auto& waiting : queue_) waiting->done = true;
-    queue_.clear();
-  }
-  changed_.notify_all();
+  Stop();
   thread_.join();
+}
+
+void RenderWorker::Stop() {
+  const std::lock_guard lock(mutex_);
+  stopping_ = true;
+  for (const auto& waiting : queue_) waiting->done = true;
+  queue_.clear();
+  if (running_) running_->done = true;
+  changed_.notify_all();
+}
+
+bool RenderWorker::Stopped() {
+  const std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
+bool RenderWorker::AwaitIdle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, limit, [this] { return !running_; });
 }
 
 bool RenderWorker::RunOnWorker(Lane lane, std::function<void()> job) {
@@ -49,13 +62,15 @@ void RenderWorker::Loop() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    const std::shared_ptr<Waiting> next = queue_.front();
+    running_ = queue_.front();
     queue_.pop_front();
     lock.unlock();
-    next->job();
+    running_->job();
     lock.lock();
-    next->ran = true;
-    next->done = true;
+    // Let go of by Stop meanwhile: its caller has gone on without it.
+    if (!running_->done) running_->ran = true;
+    running_->done = true;
+    running_ = nullptr;
     changed_.notify_all();
   }
 }

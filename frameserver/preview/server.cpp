@@ -1,19 +1,15 @@
 #include "frameserver/preview/server.h"
 
-#include <httplib.h>
-
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <limits>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <optional>
 
 #include "frameserver/env/errors.h"
 #include "frameserver/preview/access.h"
+#include "frameserver/preview/http_server.h"
 #include "frameserver/preview/page.h"
 #include "frameserver/preview/picture_cache.h"
 #include "frameserver/preview/render_worker.h"
@@ -21,46 +17,30 @@
 namespace frameserve {
 namespace {
 
-// Connections served at once. A browser keeps several open between requests, each holding a thread
-// until it closes; fewer threads than that would leave the page's requests waiting behind idle ones.
-constexpr size_t kConnectionThreads = 16;
-constexpr time_t kKeepAliveSeconds = 2;
 // Pictures kept for steps back: some 150 1080p JPEGs, or a dozen PNGs.
 constexpr size_t kPictureCacheBytes = size_t{64} << 20;
 
 using Clock = std::chrono::steady_clock;
-using httplib::Request;
-using httplib::Response;
 
-void Answer(Response& res, int status, const std::string& text) {
-  res.status = status;
-  res.set_content(text, "text/plain; charset=utf-8");
-}
-
-// Sends what make replies: nullopt when a newer request took this one's place, 500 when it throws.
+// What make replies: nullopt when a newer request took this one's place or the preview stopped first,
+// 500 with the error's line when it throws.
 template <typename Make>
-void Send(Response& res, Make make) {
-  std::optional<Reply> reply;
+Reply Sent(RenderWorker& worker, Make make) {
   try {
-    reply = make();
-  } catch (const std::bad_alloc&) {
-    return Answer(res, 500, "out of memory");
-  } catch (const std::exception& error) {
-    return Answer(res, 500, error.what());
+    std::optional<Reply> reply = make();
+    if (reply) return std::move(*reply);
+    return worker.Stopped() ? TextReply(503, "the preview has stopped") : TextReply(409, "superseded by a newer request");
   } catch (...) {
-    return Answer(res, 500, "failed with an error of unknown kind");
+    return TextReply(500, ErrorLine(std::current_exception()));
   }
-  if (!reply) return Answer(res, 409, "superseded by a newer request");
-  res.status = reply->status;
-  for (const auto& [name, value] : reply->headers) res.set_header(name, value);
-  res.set_content(reply->body, reply->content_type);
 }
 
 // A whole number parameter; absent gives fallback, a number too large for 64 bits the nearest that
 // fits (frames are clamped later), anything else nullopt.
-std::optional<int64_t> Number(const Request& req, const char* name, int64_t fallback) {
-  if (!req.has_param(name)) return fallback;
-  const std::string text = req.get_param_value(name);
+std::optional<int64_t> Number(const HttpRequest& req, const char* name, int64_t fallback) {
+  const auto found = req.query.find(name);
+  if (found == req.query.end()) return fallback;
+  const std::string& text = found->second;
   int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (end != text.data() + text.size() || text.empty()) return std::nullopt;
@@ -68,6 +48,11 @@ std::optional<int64_t> Number(const Request& req, const char* name, int64_t fall
     return text.starts_with('-') ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   if (error != std::errc()) return std::nullopt;
   return value;
+}
+
+std::string QueryValue(const HttpRequest& req, const char* name) {
+  const auto found = req.query.find(name);
+  return found == req.query.end() ? std::string() : found->second;
 }
 
 std::string Milliseconds(Clock::duration span) {
@@ -79,135 +64,127 @@ std::string Milliseconds(Clock::duration span) {
 }  // namespace
 
 struct PreviewServer::State {
-  explicit State(PreviewScript script) : session(std::move(script)) {}
+  State(PreviewScript script, int port)
+      : session(std::move(script)), http(port, [this](const HttpRequest& req) { return Answer(req); }) {}
 
-  PreviewSession session;  // before the worker: the worker's jobs use it until the worker is joined
-  RenderWorker worker;
+  // Both live as long as the worker, which may still run a job of theirs after Stop.
+  PreviewSession session;
   PictureCache pictures{kPictureCacheBytes};
-  httplib::Server http;
-  std::string token = NewToken();
-  int port = 0;
-  std::string page;
+  RenderWorker worker;
+  HttpServer http;  // after what its handler uses; its connections are closed before those go
+  const std::string token = NewToken();
+  const std::shared_ptr<const std::string> page = std::make_shared<const std::string>(PreviewPage());
 
-  std::mutex mutex;
-  std::condition_variable served_changed;
-  bool stopping = false;
-  bool serving = false;
+  // The connections' threads may be waiting for the worker: let go of them before they are joined.
+  ~State() { worker.Stop(); }
 
-  void Route();
+  Reply Answer(const HttpRequest& req);
+  Reply FrameReply(const HttpRequest& req);
+  Reply SoundReply(const HttpRequest& req, bool peaks);
 };
 
-void PreviewServer::State::Route() {
-  http.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
-  http.set_keep_alive_timeout(kKeepAliveSeconds);
-  http.set_payload_max_length(0);
-  http.set_default_headers({{"Cache-Control", "no-store"},
-                            {"Referrer-Policy", "no-referrer"},
-                            {"X-Content-Type-Options", "nosniff"}});
-  http.set_pre_routing_handler([this](const Request& req, Response& res) {
-    const std::string host = req.get_header_value("Host"), given_token = req.get_param_value("token");
-    const int refusal = Refusal({req.method, host, given_token}, token, port);
-    if (refusal == 0) return httplib::Server::HandlerResponse::Unhandled;
-    if (refusal == 405) res.set_header("Allow", "GET, HEAD");
-    Answer(res, refusal, refusal == 405 ? "only GET and HEAD are served" : "forbidden");
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  http.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
-    Answer(res, 500, "the request failed");
-  });
-
-  http.Get("/", [this](const Request&, Response& res) {
-    res.set_header("Content-Security-Policy", kPageSecurityPolicy);
-    res.set_content(page, "text/html; charset=utf-8");
-  });
-  http.Get("/info", [this](const Request&, Response& res) {
-    Send(res, [this] { return worker.Run(Lane::kInfo, [this] { return session.Info(); }); });
-  });
-  http.Get("/reload", [this](const Request&, Response& res) {
-    Send(res, [this] {
+Reply PreviewServer::State::Answer(const HttpRequest& req) {
+  const int refusal = Refusal({req.method, req.host, QueryValue(req, "token")}, token, http.Port());
+  if (refusal != 0) {
+    Reply reply = TextReply(refusal, refusal == 405 ? "only GET and HEAD are served" : "forbidden");
+    if (refusal == 405) reply.headers.emplace_back("Allow", "GET, HEAD");
+    return reply;
+  }
+  if (req.path == "/") {
+    Reply reply;
+    reply.body = page;
+    reply.content_type = "text/html; charset=utf-8";
+    reply.headers.emplace_back("Content-Security-Policy", kPageSecurityPolicy);
+    return reply;
+  }
+  if (req.path == "/info")
+    return Sent(worker, [this] { return worker.Run(Lane::kInfo, [this] { return session.Info(); }); });
+  if (req.path == "/reload") {
+    return Sent(worker, [this] {
       return worker.Run(Lane::kReload, [this] {
         Reply reply = session.Reload();
         pictures.NewGeneration();
         return reply;
       });
     });
-  });
-  http.Get("/frame", [this](const Request& req, Response& res) {
-    const std::optional<int64_t> n = Number(req, "n", 0);
-    const std::string format = req.has_param("format") ? req.get_param_value("format") : "jpeg";
-    if (!n || (format != "jpeg" && format != "png")) return Answer(res, 400, "frame?n=NUMBER[&format=jpeg|png]");
-    const ImageFormat image = format == "png" ? ImageFormat::kPng : ImageFormat::kJpeg;
-    const Precision precision = image == ImageFormat::kPng ? Precision::kExact : Precision::kQuick;
-    Send(res, [&]() -> std::optional<Reply> {
-      if (const auto kept = pictures.Find(*n, image)) return *kept;
-      uint64_t generation = 0;
-      const auto asked = Clock::now();
-      Clock::time_point rendering;
-      const std::optional<Picture> picture = worker.Run(Lane::kPicture, [&, n, precision] {
-        rendering = Clock::now();
-        generation = pictures.Generation();  // on the worker, where no reload runs meanwhile
-        return session.Frame(*n, precision);
-      });
-      if (!picture) return std::nullopt;
-      const auto encoding = Clock::now();
-      const auto reply = std::make_shared<const Reply>(EncodePicture(*picture, image));
-      pictures.Keep(generation, *n, image, reply);
-      // Where a picture's time went, for the browser's resource timing; the kept copy has none.
-      Reply sent = *reply;
-      sent.headers.emplace_back("Server-Timing", "queue;dur=" + Milliseconds(rendering - asked) +
-                                                     ", render;dur=" + Milliseconds(encoding - rendering) +
-                                                     ", encode;dur=" + Milliseconds(Clock::now() - encoding));
-      return sent;
+  }
+  if (req.path == "/frame") return FrameReply(req);
+  if (req.path == "/sound") return SoundReply(req, false);
+  if (req.path == "/peaks") return SoundReply(req, true);
+  return TextReply(404, "not found");
+}
+
+Reply PreviewServer::State::FrameReply(const HttpRequest& req) {
+  const std::optional<int64_t> n = Number(req, "n", 0), width = Number(req, "width", 0),
+                               height = Number(req, "height", 0);
+  const std::string format = req.query.contains("format") ? QueryValue(req, "format") : "jpeg";
+  if (!n || !width || !height || (format != "jpeg" && format != "png"))
+    return TextReply(400, "frame?n=NUMBER[&format=jpeg|png][&width=W&height=H]");
+  const ImageFormat image = format == "png" ? ImageFormat::kPng : ImageFormat::kJpeg;
+  const Precision precision = image == ImageFormat::kPng ? Precision::kExact : Precision::kQuick;
+  // A quick picture is scaled to fit the box asked for; the exact one is always whole.
+  const int w = image == ImageFormat::kPng ? 0 : static_cast<int>(std::clamp<int64_t>(*width, 0, 1 << 16));
+  const int h = image == ImageFormat::kPng ? 0 : static_cast<int>(std::clamp<int64_t>(*height, 0, 1 << 16));
+  return Sent(worker, [&]() -> std::optional<Reply> {
+    const PictureKey key{*n, image, w, h};
+    if (const auto kept = pictures.Find(key)) return *kept;
+    struct Rendered {
+      Picture picture;
+      uint64_t generation;
+      Clock::time_point started;
+    };
+    const auto asked = Clock::now();
+    std::optional<Rendered> rendered = worker.Run(Lane::kPicture, [this, n, precision, w, h] {
+      const auto started = Clock::now();
+      // Read on the worker, where no reload runs meanwhile.
+      const uint64_t generation = pictures.Generation();
+      return Rendered{session.Frame(*n, precision, w, h), generation, started};
     });
-  });
-  http.Get("/sound", [this](const Request& req, Response& res) {
-    const std::optional<int64_t> start = Number(req, "start", 0), count = Number(req, "count", 1);
-    if (!start || !count) return Answer(res, 400, "sound?start=FRAME&count=FRAMES");
-    Send(res, [&] { return worker.Run(Lane::kSound, [this, start, count] { return session.Sound(*start, *count); }); });
+    if (!rendered) return std::nullopt;
+    const auto encoding = Clock::now();
+    Reply reply = EncodePicture(rendered->picture, image);
+    pictures.Keep(rendered->generation, key, reply);
+    // Where a picture's time went, for the browser's resource timing; the kept one has none.
+    reply.headers.emplace_back("Server-Timing", "queue;dur=" + Milliseconds(rendered->started - asked) +
+                                                    ", render;dur=" + Milliseconds(encoding - rendered->started) +
+                                                    ", encode;dur=" + Milliseconds(Clock::now() - encoding));
+    return reply;
   });
 }
 
-PreviewServer::PreviewServer(PreviewScript script, int port) : state_(std::make_unique<State>(std::move(script))) {
-  State& s = *state_;
-  s.Route();
-  s.port = port == 0 ? s.http.bind_to_any_port("127.0.0.1") : (s.http.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (s.port <= 0)
-    throw IoError("cannot listen on 127.0.0.1" + (port == 0 ? std::string() : ":" + std::to_string(port)) +
-                  ": the port is taken or not allowed");
-  s.page = PreviewPage();
+Reply PreviewServer::State::SoundReply(const HttpRequest& req, bool peaks) {
+  const std::optional<int64_t> start = Number(req, "start", 0), count = Number(req, "count", 1),
+                               columns = Number(req, "columns", 0);
+  if (!start || !count || !columns || (peaks && *columns <= 0))
+    return TextReply(400, peaks ? "peaks?start=FRAME&count=FRAMES&columns=N" : "sound?start=FRAME&count=FRAMES");
+  if (peaks) {
+    return Sent(worker, [&] {
+      return worker.Run(Lane::kPeaks, [this, start, count, columns] {
+        return session.PeaksOf(*start, *count, *columns);
+      });
+    });
+  }
+  return Sent(worker, [&] { return worker.Run(Lane::kSound, [this, start, count] { return session.Sound(*start, *count); }); });
 }
+
+PreviewServer::PreviewServer(PreviewScript script, int port)
+    : state_(std::make_unique<State>(std::move(script), port)) {}
 
 PreviewServer::~PreviewServer() = default;
 
 std::string PreviewServer::Address() const {
-  return "http://127.0.0.1:" + std::to_string(state_->port) + "/?token=" + state_->token;
+  return "http://127.0.0.1:" + std::to_string(state_->http.Port()) + "/?token=" + state_->token;
 }
 
-int PreviewServer::Port() const { return state_->port; }
+int PreviewServer::Port() const { return state_->http.Port(); }
 
-void PreviewServer::Serve() {
-  State& s = *state_;
-  {
-    const std::lock_guard lock(s.mutex);
-    if (s.stopping) return;
-    s.serving = true;
-  }
-  s.http.listen_after_bind();
-  const std::lock_guard lock(s.mutex);
-  s.serving = false;
-  s.served_changed.notify_all();
-}
+void PreviewServer::Serve() { state_->http.Serve(); }
 
 void PreviewServer::Stop() {
-  State& s = *state_;
-  std::unique_lock lock(s.mutex);
-  s.stopping = true;
-  // Serve may have begun without its socket listening yet, when stopping the server does nothing: ask
-  // again until it has returned.
-  while (s.serving) {
-    s.http.stop();
-    s.served_changed.wait_for(lock, std::chrono::milliseconds(10));
-  }
+  state_->worker.Stop();
+  state_->http.Stop();
 }
+
+bool PreviewServer::Finish(std::chrono::milliseconds limit) { return state_->worker.AwaitIdle(limit); }
 
 }  // namespace frameserve

@@ -2,6 +2,7 @@
 // holder of the token only, on 127.0.0.1.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@ class PreviewServer {
   // Runs the script (throws its error) and binds 127.0.0.1:port, port 0 for a free one (throws
   // IoError when it cannot).
   PreviewServer(PreviewScript script, int port);
+  // Waits for the render worker's running job: call only when Finish said it is done.
   ~PreviewServer();
   PreviewServer(const PreviewServer&) = delete;
   PreviewServer& operator=(const PreviewServer&) = delete;
@@ -24,8 +26,13 @@ class PreviewServer {
 
   // Answers requests until Stop; call on one thread.
   void Serve();
-  // Makes Serve return; callable from any thread, before or while Serve runs.
+  // Makes Serve return at once, whatever the render worker or a client is doing: requests waiting for
+  // the worker are let go of, connections closed. Callable from any thread, before or while Serve runs.
   void Stop();
+  // After Serve: waits up to limit for the render worker's running job. False when it is still running
+  // (a script that never finishes opening): the server cannot then be destroyed, and the process is to
+  // end without destroying it.
+  bool Finish(std::chrono::milliseconds limit);
 
  private:
   struct State;

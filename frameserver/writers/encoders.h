@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frameserver/env/script_environment.h"
-#include "frameserver/writers/av_util.h"
-#include "frameserver/writers/frame_planes.h"
+#include "frameserver/pictures/av_util.h"
+#include "frameserver/pictures/frame_planes.h"
 #include "frameserver/writers/output_file.h"
 
 namespace frameserve {

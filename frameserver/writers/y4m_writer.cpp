@@ -4,7 +4,7 @@
 
 #include "frameserver/env/errors.h"
 #include "frameserver/formats/pixel_formats.h"
-#include "frameserver/writers/frame_planes.h"
+#include "frameserver/pictures/frame_planes.h"
 #include "frameserver/writers/sinks.h"
 
 namespace frameserve {

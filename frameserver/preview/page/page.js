@@ -4,8 +4,23 @@
   const token = new URLSearchParams(location.search).get('token') || '';
   const api = (path, params = {}) => path + '?' + new URLSearchParams({ token, ...params });
 
+  // The field of the clip's properties that holds the script's SoundTrace window (its `frames`), where
+  // the tool can tell it.
+  const kScriptWindow = 'sound_window';
+
   let clip = null;  // the clip's properties as `info --json` gives them; null while the script is broken
+  let file = null;  // the script's file, null for a script given with -e
   let frame = 0;    // the position: the frame shown, or on its way
+
+  // A request to the tool. The browser only says "Failed to fetch" when nothing answers: the tool has
+  // been stopped, and the page says so.
+  async function call(path, params) {
+    try {
+      return await fetch(api(path, params));
+    } catch {
+      throw new Error('the preview has stopped');
+    }
+  }
 
   // ---- positions and time ----
   const lastFrame = () => Math.max(0, clip.num_frames - 1);
@@ -46,6 +61,7 @@
     if (!clip) return;
     showPosition(Math.min(Math.max(0, Math.round(n) || 0), lastFrame()));
     requestPicture(force);
+    requestPeaks();
   }
 
   // ---- errors ----
@@ -58,16 +74,49 @@
     $('error').hidden = true;
     $('picture').classList.remove('stale');
   }
+  const report = (error) =>
+    showError(error.message.startsWith('frameserve:') ? error.message : 'frameserve: ' + error.message);
 
-  // ---- pictures: fetched, decoded off the main thread into bitmaps, drawn ----
+  // A word in the header for a few seconds: what a key did when it had nothing to do.
+  let noticeTimer = 0;
+  function notice(text) {
+    $('state').textContent = text;
+    clearTimeout(noticeTimer);
+    noticeTimer = setTimeout(() => { if ($('state').textContent === text) $('state').textContent = ''; }, 4000);
+  }
+
+  // ---- pictures: fetched at the size they are shown, decoded off the main thread, drawn ----
+  // The box the frame is shown in, in CSS pixels: the clip's shape fitted to the room left beside the
+  // peak strip, never larger than the clip. A quick picture is asked at this size in device pixels,
+  // so no more pixels are encoded, sent, decoded and drawn than the screen shows.
+  let box = { width: 0, height: 0 };
+  function layout() {
+    if (!clip || !clip.width) return false;
+    const main = document.querySelector('main');
+    const room = { width: main.clientWidth, height: main.clientHeight - peakStripHeight() - 4 };
+    const scale = Math.min(1, room.width / clip.width, room.height / clip.height);
+    const fitted = { width: Math.max(1, Math.floor(clip.width * scale)), height: Math.max(1, Math.floor(clip.height * scale)) };
+    if (fitted.width === box.width && fitted.height === box.height) return false;
+    box = fitted;
+    for (const canvas of [$('picture'), $('peaks')]) canvas.style.width = box.width + 'px';
+    $('picture').style.height = box.height + 'px';
+    return true;
+  }
+  const devicePixels = (css) => Math.round(css * (window.devicePixelRatio || 1));
+  const pictureSize = (as) => (as === 'png' ? {} : { width: devicePixels(box.width), height: devicePixels(box.height) });
+
   // Frame n's image as it came, or null when a newer request took this one's place.
   async function fetchImage(n, as) {
-    const res = await fetch(api('frame', { n, format: as }));
+    const res = await call('frame', { n, format: as, ...pictureSize(as) });
     if (res.status === 409) return null;
     if (!res.ok) throw new Error(await res.text());
     return { frame: Number(res.headers.get('X-Frame')), format: as, blob: await res.blob() };
   }
-  const decode = async (image) => ({ frame: image.frame, format: image.format, bitmap: await createImageBitmap(image.blob) });
+  // Nothing in a picture needs colour management or alpha: skipping both spares the decoder a pass.
+  const decode = async (image) => ({
+    frame: image.frame, format: image.format,
+    bitmap: await createImageBitmap(image.blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' }),
+  });
   const fetchPicture = async (n, as) => {
     const image = await fetchImage(n, as);
     return image && decode(image);
@@ -96,7 +145,7 @@
   const recent = new Map();  // "format:n" -> promise of a picture
   const kRecent = 4;
   function pictureOf(n, as) {
-    const key = as + ':' + n;
+    const key = `${as}:${n}:${box.width}x${box.height}`;
     if (!recent.has(key)) {
       const promise = fetchPicture(n, as);
       recent.set(key, promise);
@@ -144,19 +193,38 @@
         const ahead = want.n + stepping.stride;
         if (!stepping.want && ahead >= 0 && ahead <= lastFrame()) pictureOf(ahead, want.format).catch(() => {});
       } catch (error) {
-        showError(error.message.startsWith('frameserve:') ? error.message : 'frameserve: ' + error.message);
+        report(error);
       }
     }
     stepping.busy = false;
   }
 
   // ---- the script ----
+  // The sound window: the SoundTrace window the tool found in the script, else the field's own value.
+  function followWindow() {
+    const frames = clip && clip[kScriptWindow];
+    if (Number.isInteger(frames)) {
+      $('window').value = frames;
+      $('window-source').textContent = "(the script's SoundTrace)";
+    } else {
+      $('window-source').textContent = '(set by hand: the script names no SoundTrace window)';
+    }
+  }
+
   async function loadScript(path) {
     stopPlaying();
+    if (path === 'reload' && loaded && file === null) {
+      notice('nothing to reload: the script was given with -e, not as a file');
+      return;
+    }
     try {
-      const res = await fetch(api(path));
+      const res = await call(path);
       if (res.status === 409) return;
+      if (!res.ok) throw new Error(await res.text());
       const reply = await res.json();
+      loaded = true;
+      file = reply.file;
+      document.title = (file ? file.split('/').pop() : 'frameserve -e') + ' \u2014 frameserve preview';
       forgetPictures();
       if (reply.error) {
         clip = null;
@@ -165,14 +233,17 @@
       }
       clip = reply.info;
       clearError();
+      followWindow();
       $('info').textContent = reply.text;
       $('slider').max = lastFrame();
       $('frame-input').max = lastFrame();
+      layout();
       setFrame(frame, true);
     } catch (error) {
-      showError('frameserve: ' + error.message);
+      report(error);
     }
   }
+  let loaded = false;  // the first answer about the script has come
 
   // ---- sound ----
   let audio = null;
@@ -188,15 +259,17 @@
   }
 
   async function soundOf(first, count) {
-    const res = await fetch(api('sound', { start: first, count }));
+    const res = await call('sound', { start: first, count });
     if (!res.ok) throw new Error(await res.text());
     return audioContext().decodeAudioData(await res.arrayBuffer());
   }
 
+  const soundWindow = () => Math.min(Math.max(0, Math.round(Number($('window').value)) || 0), 10);
+
   async function playWindow() {
     if (!hasAudio()) return;
     stopPlaying();
-    const w = Math.min(Math.max(0, Number($('window').value) || 0), 10);
+    const w = soundWindow();
     try {
       const ctx = audioContext();
       await ctx.resume();
@@ -205,8 +278,68 @@
       source.connect(ctx.destination);
       source.start();
     } catch (error) {
-      showError('frameserve: ' + error.message);
+      report(error);
     }
+  }
+
+  // ---- the peak strip: the window's sound with every sample counted ----
+  // The plug-in's panel plots one sample per column, so a click between two columns is not seen; the
+  // tool gives the least and the greatest sample of each column instead, and a click is a spike. The
+  // current frame's columns are shaded, and ticks part the frames as the panel's do.
+  const kLaneHeight = 28;  // CSS pixels per channel
+  const kMostLanes = 8;
+  const peakStripHeight = () => (hasAudio() ? Math.min(clip.nchannels, kMostLanes) * kLaneHeight : 0);
+  const strip = { busy: false, want: null, shown: null };
+
+  function requestPeaks() {
+    if (!hasAudio() || player.on || !box.width) return;
+    const w = soundWindow();
+    strip.want = { frame, first: frame - w, count: 2 * w + 1, columns: devicePixels(box.width) };
+    if (!strip.busy) showPeaks();
+  }
+
+  async function showPeaks() {
+    strip.busy = true;
+    while (strip.want) {
+      const want = strip.want;
+      strip.want = null;
+      try {
+        const res = await call('peaks', { start: want.first, count: want.count, columns: want.columns });
+        if (res.status === 409) continue;
+        if (!res.ok) throw new Error(await res.text());
+        drawPeaks(want, await res.json());
+      } catch (error) {
+        report(error);
+      }
+    }
+    strip.busy = false;
+  }
+
+  function drawPeaks(want, peaks) {
+    const canvas = $('peaks');
+    const lanes = Math.min(peaks.channels, kMostLanes);
+    canvas.style.height = lanes * kLaneHeight + 'px';
+    canvas.width = peaks.columns;
+    canvas.height = devicePixels(lanes * kLaneHeight);
+    const ctx = canvas.getContext('2d');
+    const start = sampleAt(want.first);
+    const column = (n) => ((sampleAt(n) - start) * peaks.columns) / (sampleAt(want.first + want.count) - start);
+    ctx.fillStyle = '#34486a';
+    const from = column(want.frame);
+    ctx.fillRect(from, 0, Math.max(1, column(want.frame + 1) - from), canvas.height);
+    ctx.fillStyle = '#555';
+    for (let n = want.first + 1; n < want.first + want.count; ++n) ctx.fillRect(Math.floor(column(n)), 0, 1, canvas.height);
+    const lane = canvas.height / lanes;
+    const level = (v) => Math.min(1, Math.max(-1, v));
+    ctx.fillStyle = '#8fd88f';
+    for (let c = 0; c < lanes; ++c) {
+      const middle = lane * (c + 0.5), half = lane / 2 - 1;
+      for (let x = 0; x < peaks.columns; ++x) {
+        const top = middle - level(peaks.high[c][x]) * half, bottom = middle - level(peaks.low[c][x]) * half;
+        ctx.fillRect(x, Math.floor(top), 1, Math.max(1, Math.ceil(bottom) - Math.floor(top)));
+      }
+    }
+    strip.shown = want;
   }
 
   // ---- playback: the picture follows the sound's clock ----
@@ -254,6 +387,7 @@
     for (const picture of player.ready.values()) picture.bitmap.close();
     player.ready.clear();
     $('state').textContent = '';
+    requestPeaks();
   }
 
   function follow(run) {
@@ -300,7 +434,7 @@
       player.asking++;
       const asked = performance.now();
       const failed = (error) => {
-        if (run === player.run) { stopPlaying(); showError('frameserve: ' + error.message); }
+        if (run === player.run) { stopPlaying(); report(error); }
       };
       fetchImage(n, format()).then((image) => {
         player.asking--;
@@ -336,7 +470,7 @@
       try {
         buffer = await soundOf(first, second());
       } catch (error) {
-        if (run === player.run) showError('frameserve: ' + error.message);
+        if (run === player.run) report(error);
         return;
       }
       if (run !== player.run) return;
@@ -381,7 +515,16 @@
     $('frame-input').blur();
   });
   $('exact').addEventListener('change', () => { $('exact').blur(); requestPicture(); });
-  $('window').addEventListener('change', () => $('window').blur());
+  $('window').addEventListener('change', () => {
+    $('window').blur();
+    $('window-source').textContent = '(set by hand)';
+    requestPeaks();
+  });
+  window.addEventListener('resize', () => {
+    if (!layout()) return;
+    requestPicture(true);
+    requestPeaks();
+  });
   window.addEventListener('hashchange', () => {
     const n = /^#f=(\d+)$/.exec(location.hash);
     if (n && Number(n[1]) !== frame) setFrame(Number(n[1]));
@@ -395,6 +538,7 @@
     playedFrame: () => (player.on ? playedFrame() : null),
     lateSound: () => player.late,
     droppedPictures: () => player.dropped,  // came after their time, or were overtaken before drawn
+    peakStrip: () => strip.shown,  // the window the strip shows: its frame, first frame, count and columns
   };
 
   const start = /^#f=(\d+)$/.exec(location.hash);

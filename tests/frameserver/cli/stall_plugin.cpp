@@ -1,6 +1,7 @@
 // A plug-in for tests that must catch the tool in the middle of a render: Stall(clip, after) passes the
 // first `after` frame requests and the first `after` audio requests through, then never returns from
-// the next one, so the render stays in progress until the test ends it.
+// the next one, so the render stays in progress until the test ends it. NeverOpens() never returns
+// at all: a script that calls it never finishes opening, as one reading a FIFO nobody writes.
 #include <unistd.h>
 
 #include "host/plugin_export.h"
@@ -33,9 +34,14 @@ AVSValue PLUGIN_CC CreateStall(AVSValue args, void*, IScriptEnvironment*) {
   return new Stall(args[0].AsClip(), args[1].AsInt(0));
 }
 
+AVSValue PLUGIN_CC CreateNeverOpens(AVSValue, void*, IScriptEnvironment*) {
+  for (;;) pause();
+}
+
 }  // namespace
 
 PLUGIN_EXPORT const char* PLUGIN_CC AvisynthPluginInit2(IScriptEnvironment* env) {
   env->AddFunction("Stall", "c[after]i", CreateStall, nullptr);
+  env->AddFunction("NeverOpens", "", CreateNeverOpens, nullptr);
   return nullptr;
 }

@@ -1,19 +1,23 @@
 """The preview page in a real headless Chromium: `frameserve preview` started on a free port, the page
 driven with keys, the slider and the frame field, and the server always stopped at the end.
 
-usage: browser_test.py FRAMESERVE
-Every wait is an explicit wait for a state of the page, bounded by WAIT seconds; none sleeps."""
+usage: browser_test.py FRAMESERVE STALL_PLUGIN
+Every wait is an explicit wait for a state of the page or the tool, bounded by WAIT seconds; none sleeps."""
 
 import http.client
 import io
 import os
 import re
+import glob
 import select
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
 import urllib.parse
 import wave
@@ -27,6 +31,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
 FRAMESERVE = sys.argv.pop(1) if len(sys.argv) > 1 else "frameserve"
+STALL_PLUGIN = sys.argv.pop(1) if len(sys.argv) > 1 else "stall_plugin.so"
 WAIT = 60  # seconds; generous, as a loaded machine may be slow, but never waited unless something is wrong
 
 # 25 fps, 100 frames, the waveform drawn under the picture: each frame looks different.
@@ -34,14 +39,17 @@ SCRIPT = "TestSource(width=320, height=240, frames=100)\nSoundTrace(frames=2)\n"
 BROKEN = "TestSource(width=320, height=240, frames=100)\nSoundTrace(frames=\n"
 
 
-class PreviewPage(unittest.TestCase):
+class BrowserCase(unittest.TestCase):
+    """One `frameserve preview ARGS` and one browser for the tests of a class; ARGS from preview_args()."""
+
+    @classmethod
+    def preview_args(cls):
+        raise NotImplementedError
+
     @classmethod
     def setUpClass(cls):
         cls.dir = tempfile.TemporaryDirectory()
-        cls.script = os.path.join(cls.dir.name, "clip.fsc")
-        with open(cls.script, "w") as f:
-            f.write(SCRIPT)
-        cls.server = subprocess.Popen([FRAMESERVE, "preview", cls.script], stdout=subprocess.PIPE,
+        cls.server = subprocess.Popen([FRAMESERVE, "preview", *cls.preview_args()], stdout=subprocess.PIPE,
                                       stderr=subprocess.PIPE)
         cls.driver = None
         try:
@@ -70,18 +78,13 @@ class PreviewPage(unittest.TestCase):
         except subprocess.TimeoutExpired:
             cls.server.kill()
             return cls.server.wait()
+        finally:
+            cls.server.stdout.close()
+            cls.server.stderr.close()
 
     @classmethod
     def read_address(cls):
-        ready, _, _ = select.select([cls.server.stdout], [], [], WAIT)
-        if not ready:
-            raise AssertionError("frameserve preview printed no address")
-        line = cls.server.stdout.readline().decode()
-        match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})\n", line)
-        if not match:
-            raise AssertionError(f"unexpected first line {line!r}; stderr: {cls.server.stderr.read1().decode()!r}")
-        cls.port, cls.token = int(match[1]), match[2]
-        return line.strip()
+        return read_address(cls, cls.server)
 
     @classmethod
     def start_browser(cls):
@@ -145,6 +148,28 @@ class PreviewPage(unittest.TestCase):
         self.driver.get(self.address + fragment)
         self.wait_for(lambda: self.driver.execute_script("return document.readyState") == "complete", "the page")
 
+
+def read_address(into, server):
+    """Reads the address the tool prints first; sets into.port and into.token."""
+    ready, _, _ = select.select([server.stdout], [], [], WAIT)
+    if not ready:
+        raise AssertionError("frameserve preview printed no address")
+    line = server.stdout.readline().decode()
+    match = re.fullmatch(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})\n", line)
+    if not match:
+        raise AssertionError(f"unexpected first line {line!r}; stderr: {server.stderr.read1().decode()!r}")
+    into.port, into.token = int(match[1]), match[2]
+    return line.strip()
+
+
+class PreviewPage(BrowserCase):
+    @classmethod
+    def preview_args(cls):
+        cls.script = os.path.join(cls.dir.name, "clip.fsc")
+        with open(cls.script, "w") as f:
+            f.write(SCRIPT)
+        return [cls.script]
+
     # ---- the tests, in order: they share one server and one browser ----
     def test_1_refuses_without_token_or_with_a_foreign_host(self):
         self.assertEqual(self.request("/")[0], 403)
@@ -159,6 +184,7 @@ class PreviewPage(unittest.TestCase):
         self.assertEqual(first[:2], [320, 320], "the picture and the panel under it")
         self.assertEqual(self.text("time"), "0:00:00.000")
         self.assertIn("num_frames:               100 (0:00:04.000)", self.text("info"))
+        self.assertEqual(self.driver.title, "clip.fsc \u2014 frameserve preview")
 
         self.press(Keys.ARROW_RIGHT)
         second = self.wait_shown(1)
@@ -284,6 +310,171 @@ class PreviewPage(unittest.TestCase):
         self.wait_shown(int(paused))
 
 
+def wav_with_a_click(path, seconds, click_at):
+    """16-bit mono WAV at 48 kHz, silent but for one full-scale sample at click_at."""
+    samples = [0] * (48000 * seconds)
+    samples[click_at] = 32767
+    with wave.open(path, "wb") as wav:
+        wav.setnchannels(1)
+        wav.setsampwidth(2)
+        wav.setframerate(48000)
+        wav.writeframes(struct.pack(f"<{len(samples)}h", *samples))
+
+
+class PeakStrip(BrowserCase):
+    """A 1-sample click that the plug-in's one-sample-per-column panel may miss, in the peak strip."""
+
+    CLICK = 48000 + 4617  # in frame 27 at 25 fps (1920 samples a frame)
+
+    @classmethod
+    def preview_args(cls):
+        wav = os.path.join(cls.dir.name, "click.wav")
+        wav_with_a_click(wav, 3, cls.CLICK)
+        return ["-e", f'AudioDub(TestSource(width=320, height=240, frames=75, audio=false), MediaSource("{wav}"))']
+
+    def test_a_click_is_a_spike_at_its_column_and_the_frame_is_marked(self):
+        self.open_page("#f=25")
+        self.wait_shown(25)
+        self.wait_for(lambda: self.driver.execute_script("return window.preview.peakStrip()") is not None,
+                      "the peak strip")
+        strip = self.driver.execute_script("return window.preview.peakStrip()")
+        self.assertEqual((strip["frame"], strip["first"], strip["count"]), (25, 23, 5))
+        # The ink of each column of the strip: pixels brighter than the background, the shading and ticks.
+        ink, shaded = self.driver.execute_script("""
+            const canvas = document.getElementById('peaks');
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+            const ink = new Array(canvas.width).fill(0), shaded = new Array(canvas.width).fill(false);
+            for (let y = 0; y < canvas.height; ++y)
+              for (let x = 0; x < canvas.width; ++x) {
+                const i = 4 * (y * canvas.width + x);
+                if (data[i + 1] > 150) ink[x]++;
+                if (y === 0 && data[i + 2] - data[i] > 30) shaded[x] = true;  // bluish, not a grey tick
+              }
+            return [ink, shaded];""")
+        columns = strip["columns"]
+        start = 23 * 1920
+        expected = (self.CLICK - start) * columns // (5 * 1920)
+        spike = max(range(columns), key=lambda x: ink[x])
+        self.assertLessEqual(abs(spike - expected), 1, f"the spike is at column {spike}, the click at {expected}")
+        silent = sorted(ink)[columns // 2]
+        self.assertGreater(ink[spike], 5 * silent, "the click stands out of the silence around it")
+        marked = [x for x in range(columns) if shaded[x]]
+        self.assertTrue(marked, "the current frame is marked")
+        # Frame 25 is the middle fifth of the window.
+        self.assertLessEqual(abs(marked[0] - 2 * columns / 5), 2)
+        self.assertLessEqual(abs(marked[-1] - 3 * columns / 5), 2)
+
+
+class ScriptGivenAsText(BrowserCase):
+    """A script given with -e, on a 1080p25 clip: nothing to reload, playback at that size, and the page
+    once the tool has stopped."""
+
+    @classmethod
+    def preview_args(cls):
+        return ["-e", "TestSource(width=1920, height=1080, frames=500)\nSoundTrace()"]
+
+    def test_1_reload_says_there_is_no_file(self):
+        self.open_page("#f=3")
+        self.wait_shown(3)
+        self.assertEqual(self.driver.title, "frameserve -e \u2014 frameserve preview")
+        self.press("r")
+        self.wait_for(lambda: "nothing to reload" in self.text("state"), "the word that there is no file")
+        self.assertIn("-e", self.text("state"))
+
+    def test_2_playback_draws_frames_and_keeps_the_sounds_clock(self):
+        """The share of frames drawn is a benchmark's (bench/preview_bench.py); here only what holds on a
+        busy machine: pictures are drawn, never ahead of the sound, and the sound's clock runs."""
+        self.open_page("#f=0")
+        self.wait_shown(0)
+        self.driver.execute_script("""
+            window.drawn = 0;
+            new MutationObserver(() => window.drawn++)
+              .observe(document.getElementById('picture'), { attributeFilter: ['data-frame'] });""")
+        self.press("p")
+        self.wait_for(lambda: self.driver.execute_script("return window.preview.playedFrame() >= 250"),
+                      "ten seconds of the sound's clock")
+        drawn, played, shown = self.driver.execute_script(
+            "return [window.drawn, window.preview.playedFrame(), window.preview.shownFrame()]")
+        self.press("p")
+        self.assertGreaterEqual(drawn, 10, "pictures drawn in ten seconds of playback")
+        self.assertLessEqual(shown, played, "a picture is never shown before its time")
+        self.assertEqual(self.driver.execute_script("return window.preview.lateSound()"), 0)
+
+    def test_3_the_page_says_when_the_preview_has_stopped(self):
+        self.open_page("#f=3")
+        self.wait_shown(3)
+        self.server.send_signal(signal.SIGTERM)
+        self.assertEqual(self.server.wait(WAIT), 0)
+        self.press(Keys.ARROW_RIGHT)
+        error = self.driver.find_element(By.ID, "error")
+        self.wait_for(error.is_displayed, "the word that the preview has stopped")
+        self.assertEqual(error.text, "frameserve: the preview has stopped")
+
+
+class PreviewStops(unittest.TestCase):
+    """Each stop signal ends the preview at once with status 0, whatever it is doing: a script that never
+    finishes opening, a frame whose render never ends, a stranger holding a connection."""
+
+    def in_pause(self, pid):
+        """Whether a thread of the process waits in pause(), as the stall plug-in's functions do."""
+        for syscall in glob.glob(f"/proc/{pid}/task/*/syscall"):
+            try:
+                with open(syscall) as f:
+                    if f.read().split(" ")[0] == "34":  # pause on x86-64
+                        return True
+            except OSError:
+                pass
+        return False
+
+    def test_signals_end_a_stuck_preview_within_two_seconds(self):
+        cases = [
+            ("SIGTERM during a reload that never ends", signal.SIGTERM, "NeverOpens()", "/reload"),
+            ("SIGINT during a render that never ends", signal.SIGINT, "TestSource().Stall(0)", "/frame?n=1"),
+            ("SIGHUP with a slow stranger connected", signal.SIGHUP, None, None),
+        ]
+        for name, signum, stuck, path in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                script = os.path.join(folder, "clip.fsc")
+                with open(script, "w") as f:
+                    f.write("TestSource()\n")
+                server = subprocess.Popen([FRAMESERVE, "preview", script], stdout=subprocess.PIPE,
+                                          stderr=subprocess.PIPE)
+                try:
+                    read_address(self, server)
+                    stranger = socket.create_connection(("127.0.0.1", self.port))
+                    stranger.sendall(b"GET / HTTP/1.1\r\nX-Slow: ")
+                    if stuck:
+                        with open(script, "w") as f:
+                            f.write(f'LoadPlugin("{STALL_PLUGIN}")\n{stuck}\n')
+                        if path != "/reload":
+                            self.get(f"/reload")
+                        threading.Thread(target=self.get, args=(path,), daemon=True).start()
+                        WebDriverWait(None, WAIT).until(lambda _: self.in_pause(server.pid))
+                    signalled = time.monotonic()
+                    server.send_signal(signum)
+                    status = server.wait(WAIT)
+                    elapsed = time.monotonic() - signalled
+                    stranger.close()
+                finally:
+                    if server.poll() is None:
+                        server.kill()
+                        server.wait()
+                    server.stdout.close()
+                    server.stderr.close()
+                self.assertEqual(status, 0)
+                self.assertLess(elapsed, 2.0)
+
+    def get(self, path):
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
+        try:
+            connection.request("GET", f"{path}{'&' if '?' in path else '?'}token={self.token}")
+            return connection.getresponse().read()
+        except OSError:
+            return None
+        finally:
+            connection.close()
+
+
 class PreviewRefusesToStart(unittest.TestCase):
     """A script that fails, or a port that is taken, ends the command before any address is printed."""
 
@@ -306,7 +497,20 @@ class PreviewRefusesToStart(unittest.TestCase):
             taken.listen()
             port = taken.getsockname()[1]
             self.expect_one_error_line(self.run_preview("-e", "TestSource()", "--port", str(port)),
-                                       f"cannot listen on 127.0.0.1:{port}")
+                                       f"cannot listen on 127.0.0.1:{port}: the port is taken")
+
+    def test_port_taken_by_another_preview(self):
+        first = subprocess.Popen([FRAMESERVE, "preview", "-e", "TestSource()"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE)
+        try:
+            read_address(self, first)
+            self.expect_one_error_line(self.run_preview("-e", "TestSource()", "--port", str(self.port)),
+                                       f"cannot listen on 127.0.0.1:{self.port}: the port is taken")
+        finally:
+            first.send_signal(signal.SIGINT)
+            self.assertEqual(first.wait(WAIT), 0)
+            first.stdout.close()
+            first.stderr.close()
 
 
 if __name__ == "__main__":

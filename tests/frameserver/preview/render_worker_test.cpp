@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -14,11 +16,7 @@ using frameserve::Lane;
 using frameserve::RenderWorker;
 using frameserve::Reply;
 
-Reply Text(const char* body) {
-  Reply reply;
-  reply.body = body;
-  return reply;
-}
+Reply Text(const char* body) { return frameserve::TextReply(200, body); }
 
 // Waits, without a time limit of its own, until the worker holds count jobs; ctest's timeout bounds it.
 void AwaitQueued(RenderWorker& worker, size_t count) {
@@ -53,9 +51,9 @@ TEST(RenderWorker, NewestRequestOfALaneWinsWhileOthersKeepTheirTurn) {
   EXPECT_FALSE(older.get());
   release.set_value();
 
-  EXPECT_EQ(blocker.get()->body, "running");
-  EXPECT_EQ(sound.get()->body, "sound");
-  EXPECT_EQ(newer.get()->body, "newer");
+  EXPECT_EQ(blocker.get()->Body(), "running");
+  EXPECT_EQ(sound.get()->Body(), "sound");
+  EXPECT_EQ(newer.get()->Body(), "newer");
   EXPECT_EQ(ran, 2);
 }
 
@@ -67,7 +65,35 @@ TEST(RenderWorker, AFailingJobThrowsInItsCallerAndTheWorkerGoesOn) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ(error.what(), "clip exploded");
   }
-  EXPECT_EQ(worker.Run(Lane::kInfo, [] { return Text("fine"); })->body, "fine");
+  EXPECT_EQ(worker.Run(Lane::kInfo, [] { return Text("fine"); })->Body(), "fine");
+}
+
+// A job that never returns (a script opening a FIFO) must not hold its caller, nor those waiting
+// behind it, once the worker is stopped; the job is not interrupted, and may end later.
+TEST(RenderWorker, StopLetsGoOfEveryCallerWhileAJobStillRuns) {
+  std::promise<void> started, release;
+  auto released = release.get_future().share();
+  std::optional<RenderWorker> worker(std::in_place);
+  auto stuck = std::async(std::launch::async, [&] {
+    return worker->Run(Lane::kReload, [&started, released] {
+      started.set_value();
+      released.wait();
+      return Text("opened at last");
+    });
+  });
+  started.get_future().wait();
+  auto waiting = std::async(std::launch::async, [&] { return worker->Run(Lane::kInfo, [] { return Text("info"); }); });
+  AwaitQueued(*worker, 1);
+
+  worker->Stop();
+  EXPECT_FALSE(stuck.get());
+  EXPECT_FALSE(waiting.get());
+  EXPECT_FALSE(worker->Run(Lane::kPicture, [] { return Text("too late"); })) << "no job is taken once stopped";
+  EXPECT_FALSE(worker->AwaitIdle(std::chrono::milliseconds(10)));
+
+  release.set_value();
+  EXPECT_TRUE(worker->AwaitIdle(std::chrono::hours(1)));
+  worker.reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <png.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -43,6 +45,10 @@ class PreviewServerTest : public ::testing::Test {
     frameserve::RegisterSources(env_);
     PreviewScript script{&env_,
                          [this] {
+                           if (script_text_ == kNeverOpens) {
+                             opening_.set_value();
+                             never_opened_.wait();
+                           }
                            const frameserve::ScriptValue value = frameserve::RunScript(env_, script_text_);
                            if (!value.IsClip()) throw frameserve::ScriptError("the script's value is not a clip");
                            return value.ToHostClip();
@@ -53,7 +59,7 @@ class PreviewServerTest : public ::testing::Test {
                          [](const VideoInfo& vi, const frameserve::ClipProperties&) {
                            return "{\"num_frames\": " + std::to_string(vi.num_frames) + "}";
                          },
-                         [](const char* what) { return std::string("frameserve: ") + what; }};
+                         "clip.fsc"};
     server_ = std::make_unique<PreviewServer>(std::move(script), 0);
     serving_ = std::thread([this] { server_->Serve(); });
     const std::string address = server_->Address();
@@ -62,7 +68,7 @@ class PreviewServerTest : public ::testing::Test {
   }
   ~PreviewServerTest() override {
     server_->Stop();
-    serving_.join();
+    if (serving_.joinable()) serving_.join();
   }
 
   std::string Path(const std::string& path, const std::string& query = "") const {
@@ -73,22 +79,44 @@ class PreviewServerTest : public ::testing::Test {
   }
   // Sends bytes on a connection of its own and closes it without reading the answer.
   void SendAndHangUp(const std::string& bytes) const {
+    const int fd = Connect();
+    EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+  // A connection of its own, its reads bounded by a timeout so a server that never answers fails the
+  // test rather than hanging it.
+  int Connect() const {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(server_->Port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
-    EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-    close(fd);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    const timeval timeout{60, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+  }
+  // Everything the server sends until it closes the connection.
+  static std::string ReadToEnd(int fd) {
+    std::string got;
+    char chunk[4096];
+    for (ssize_t n; (n = recv(fd, chunk, sizeof chunk, 0)) > 0;) got.append(chunk, static_cast<size_t>(n));
+    return got;
+  }
+  std::string Head(const std::string& line) const {
+    return line + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->Port()) + "\r\n";
   }
   VideoInfo Clip() {
     return frameserve::RunScript(env_, kClip).AsClip()->GetVideoInfo();
   }
 
   frameserve::ScriptEnvironment env_;
+  static constexpr const char* kNeverOpens = "a script that never finishes opening";
   std::string script_text_ = kClip;
+  std::promise<void> opening_;
+  std::promise<void> release_;
+  std::shared_future<void> never_opened_ = release_.get_future().share();
   std::unique_ptr<PreviewServer> server_;
   std::thread serving_;
   std::string token_;
@@ -282,7 +310,8 @@ TEST_F(PreviewServerTest, ABrokenScriptIsReportedUntilMended) {
 
   script_text_ = kClip;
   const auto mended = Get("/reload");
-  EXPECT_EQ(mended->body, "{\"info\": {\"num_frames\": 20}, \"text\": \"width: 64\\u000a\", \"error\": null}");
+  EXPECT_EQ(mended->body, "{\"info\": {\"num_frames\": 20}, \"text\": \"width: 64\\u000a\", \"error\": null, "
+                          "\"file\": \"clip.fsc\"}");
   EXPECT_EQ(Get("/frame", "n=1")->status, 200);
 }
 
@@ -299,6 +328,149 @@ TEST_F(PreviewServerTest, SurvivesMalformedRequestsAndClientsThatLeave) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->status, 200);
   EXPECT_EQ(after->get_header_value("X-Frame"), "2");
+}
+
+// Bodies and floods of headers are refused from the head alone: the answer comes before the body or the
+// rest of the flood is sent, and the connection is closed so that nothing of them is read as a request.
+TEST_F(PreviewServerTest, RefusesBodiesAndHeaderFloodsBeforeReadingThem) {
+  const std::string path = "GET /info?token=" + token_;
+  struct Case {
+    const char* name;
+    std::string head;
+    const char* status;
+  };
+  std::string many_headers = Head(path);
+  for (int i = 0; i < 60; ++i) many_headers += "X-Header-" + std::to_string(i) + ": 1\r\n";
+  const std::vector<Case> cases = {
+      {"a body of 800 MB announced", Head(path) + "Content-Length: 800000000\r\n\r\n", "413"},
+      {"a chunked body", Head(path) + "Transfer-Encoding: chunked\r\n\r\n", "413"},
+      {"a POST from another page", Head("POST /info") + "Content-Length: 100000000\r\n\r\n", "405"},
+      {"60 headers", many_headers + "\r\n", "431"},
+      {"a head that never ends", many_headers, "431"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int fd = Connect();
+    std::string sent = c.head;
+    // The never-ending head goes on until the server answers: 16 MiB at most, sent without waiting.
+    if (sent.back() != '\n' || !sent.ends_with("\r\n\r\n")) {
+      while (sent.size() < (size_t{16} << 20)) sent += "X-Flood: " + std::string(100, 'f') + "\r\n";
+    }
+    size_t at = 0;
+    while (at < sent.size()) {
+      const ssize_t n = send(fd, sent.data() + at, sent.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n <= 0) break;  // the server took no more: it has answered and closed
+      at += static_cast<size_t>(n);
+    }
+    const std::string reply = ReadToEnd(fd);
+    close(fd);
+    EXPECT_TRUE(reply.starts_with(std::string("HTTP/1.1 ") + c.status)) << reply.substr(0, 80);
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+    if (std::string(c.name) == "a head that never ends") {
+      EXPECT_LT(at, sent.size()) << "the flood was read to its end";
+    }
+  }
+  const auto after = Get("/info");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->status, 200);
+}
+
+// Strangers holding connections open, some silent, some sending a head a byte at a time, more of them
+// than the server keeps at once: the owner's requests are still answered.
+TEST_F(PreviewServerTest, OutlastsSlowAndIdleConnections) {
+  std::vector<int> strangers;
+  for (int i = 0; i < 80; ++i) {
+    strangers.push_back(Connect());
+    if (i % 2) send(strangers.back(), "GET / HTTP/1.1\r\nX-Slow: ", 25, MSG_NOSIGNAL);
+  }
+  for (int i = 0; i < 10; ++i) {
+    const auto res = Get("/frame", "n=" + std::to_string(i));
+    ASSERT_TRUE(res) << "request " << i;
+    EXPECT_EQ(res->status, 200);
+  }
+  for (const int fd : strangers) close(fd);
+}
+
+// A burst of connections at once, as a page of many requests makes: none is reset or left unanswered.
+TEST_F(PreviewServerTest, AnswersABurstOfConnections) {
+  std::vector<std::future<int>> replies;
+  for (int i = 0; i < 200; ++i) {
+    replies.push_back(std::async(std::launch::async, [this] {
+      const int fd = Connect();
+      const std::string request = Head("GET /nothing?token=" + token_) + "Connection: close\r\n\r\n";
+      send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      const std::string reply = ReadToEnd(fd);
+      close(fd);
+      return reply.starts_with("HTTP/1.1 404") ? 1 : 0;
+    }));
+  }
+  int answered = 0;
+  for (auto& reply : replies) answered += reply.get();
+  EXPECT_EQ(answered, 200);
+}
+
+TEST_F(PreviewServerTest, ASecondServerOnTheSamePortFails) {
+  PreviewScript script{&env_, [this] { return frameserve::RunScript(env_, kClip).AsClip(); },
+                       nullptr, nullptr, ""};
+  try {
+    PreviewServer second(std::move(script), server_->Port());
+    ADD_FAILURE() << "a second server listens on the port";
+  } catch (const frameserve::IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "cannot listen on 127.0.0.1:" + std::to_string(server_->Port()) +
+                                             ": the port is taken");
+  }
+  EXPECT_EQ(Get("/info")->status, 200) << "the first one still answers all";
+}
+
+// Stopped while a reload never finishes opening its script: Serve returns at once, the requests
+// waiting for the worker are let go of, and the server says the worker is still busy.
+TEST_F(PreviewServerTest, StopsAtOnceDuringAReloadThatNeverEnds) {
+  script_text_ = kNeverOpens;
+  auto reload = std::async(std::launch::async, [this] { return Get("/reload"); });
+  opening_.get_future().wait();
+  auto info = std::async(std::launch::async, [this] { return Get("/info"); });
+  server_->Stop();
+  serving_.join();
+  for (auto* request : {&reload, &info}) {
+    const auto res = request->get();
+    if (res) {
+      EXPECT_EQ(res->status, 503);  // else refused, or closed unanswered
+    }
+  }
+  EXPECT_FALSE(server_->Finish(std::chrono::milliseconds(10)));
+  release_.set_value();
+  EXPECT_TRUE(server_->Finish(std::chrono::hours(1)));
+}
+
+// At 1/1000 fps one frame lasts 1000 s: the minute a sound request is capped at counts samples.
+TEST_F(PreviewServerTest, SoundIsCappedAtAMinuteOfSamples) {
+  script_text_ = "TestSource(width=64, height=48, frames=3, fps_numerator=1, fps_denominator=1000)";
+  ASSERT_EQ(Get("/reload")->status, 200);
+  for (const char* query : {"start=0&count=1", "start=0&count=3", "start=-5&count=99999999999"}) {
+    SCOPED_TRACE(query);
+    const auto res = Get("/sound", query);
+    ASSERT_EQ(res->status, 200);
+    uint32_t data_bytes = 0;
+    std::memcpy(&data_bytes, res->body.data() + 40, 4);
+    EXPECT_EQ(data_bytes, 60u * 48000 * 4);
+    EXPECT_EQ(res->body.size(), 44u + data_bytes);
+  }
+}
+
+TEST_F(PreviewServerTest, PeaksAreAColumnsExtremesPerChannel) {
+  const auto res = Get("/peaks", "start=3&count=5&columns=100");
+  ASSERT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  EXPECT_TRUE(res->body.starts_with("{\"channels\": 2, \"columns\": 100, \"low\": [[")) << res->body.substr(0, 60);
+  for (const char* bad : {"start=3&count=5", "start=3&count=5&columns=0", "start=x&count=5&columns=9"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Get("/peaks", bad)->status, 400);
+  }
+  script_text_ = "TestSource(width=64, height=48, frames=20, audio=false)";
+  ASSERT_EQ(Get("/reload")->status, 200);
+  const auto silent = Get("/peaks", "start=3&count=5&columns=100");
+  EXPECT_EQ(silent->status, 404);
+  EXPECT_EQ(silent->body, "the clip has no audio");
 }
 
 }  // namespace

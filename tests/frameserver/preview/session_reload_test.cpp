@@ -68,13 +68,13 @@ class PreviewReload : public ::testing::Test {
             },
             [](const VideoInfo&, const frameserve::ClipProperties&) { return std::string(); },
             [](const VideoInfo&, const frameserve::ClipProperties&) { return std::string("{}"); },
-            [](const char* what) { return std::string(what); }};
+            ""};
   }
 
   // What a page asks after a reload: a picture in the middle and the sound around it.
   static void Look(frameserve::PreviewSession& session) {
     const frameserve::Picture picture = session.Frame(25, frameserve::Precision::kQuick);
-    ASSERT_FALSE(picture.refusal) << picture.refusal->body;
+    ASSERT_FALSE(picture.refusal) << picture.refusal->Body();
     ASSERT_EQ(session.Sound(20, 10).status, 200);
   }
 
@@ -91,7 +91,7 @@ TEST_F(PreviewReload, HoldsMemoryAndDescriptorsFlat) {
   const long resident = ResidentBytes();
   const int descriptors = OpenDescriptors();
   for (int i = 0; i < kReloads; ++i) {
-    ASSERT_NE(session.Reload().body.find("\"error\": null"), std::string::npos);
+    ASSERT_NE(session.Reload().Body().find("\"error\": null"), std::string::npos);
     Look(session);
   }
   EXPECT_EQ(OpenDescriptors(), descriptors);

@@ -1,4 +1,4 @@
-#include "frameserver/writers/av_util.h"
+#include "frameserver/pictures/av_util.h"
 
 #include "frameserver/env/errors.h"
 #include "frameserver/formats/picture_tags.h"
@@ -35,14 +35,14 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
 }
 
 AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
-                            Precision precision) {
+                            Precision precision, int width, int height) {
   // Exact: chroma interpolated to every pixel and rounded accurately. Quick: the same colours by
   // swscale's SIMD converters, nearly twenty times faster at 1080p, chroma shared by pixel pairs.
   const int flags = precision == Precision::kExact
                         ? SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP
                         : SWS_BILINEAR;
-  AvPtr<SwsContext> scaler(sws_getContext(vi.width, vi.height, PlanesPixelFormat(vi), vi.width, vi.height, format,
-                                          flags, nullptr, nullptr, nullptr));
+  AvPtr<SwsContext> scaler(sws_getContext(vi.width, vi.height, PlanesPixelFormat(vi), width > 0 ? width : vi.width,
+                                          height > 0 ? height : vi.height, format, flags, nullptr, nullptr, nullptr));
   if (!scaler) throw MediaError(std::string("cannot convert the video to ") + av_get_pix_fmt_name(format));
   const int* matrix = sws_getCoefficients(AvColourSpace(colours.matrix));  // SWS_CS_* are AVCOL_SPC_* values
   const bool rgb_out = av_pix_fmt_desc_get(format)->flags & AV_PIX_FMT_FLAG_RGB;

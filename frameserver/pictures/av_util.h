@@ -16,7 +16,7 @@ extern "C" {
 }
 
 #include "frameserver/env/clip_properties.h"
-#include "frameserver/writers/frame_planes.h"
+#include "frameserver/pictures/frame_planes.h"
 #include "host/plugin_interface.h"
 
 namespace frameserve {
@@ -53,8 +53,8 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
 enum class Precision { kExact, kQuick };
 
 // A scaler from the clip's planes to format, reading YUV by the clip's matrix and range; YUV it makes
-// keeps them, RGB gets the full 0-255.
+// keeps them, RGB gets the full 0-255. width and height: the size made, 0 for the clip's own.
 AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
-                            Precision precision = Precision::kExact);
+                            Precision precision = Precision::kExact, int width = 0, int height = 0);
 
 }  // namespace frameserve

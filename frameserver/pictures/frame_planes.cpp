@@ -1,4 +1,4 @@
-#include "frameserver/writers/frame_planes.h"
+#include "frameserver/pictures/frame_planes.h"
 
 #include <algorithm>
 #include <cstring>

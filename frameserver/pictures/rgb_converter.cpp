@@ -1,11 +1,12 @@
-#include "frameserver/writers/frame_rgb.h"
+#include "frameserver/pictures/rgb_converter.h"
 
 namespace frameserve {
 
-RgbConverter::RgbConverter(const VideoInfo& vi, const ClipProperties& colours, Precision precision)
+RgbConverter::RgbConverter(const VideoInfo& vi, const ClipProperties& colours, Precision precision, int width,
+                           int height)
     : planes_(vi), sizes_(StoredPlaneSizes(vi)), source_(NewVideoFrame(PlanesPixelFormat(vi), vi.width, vi.height)),
-      rgb_(NewVideoFrame(AV_PIX_FMT_RGB24, vi.width, vi.height)),
-      scaler_(NewScaler(vi, AV_PIX_FMT_RGB24, colours, precision)) {}
+      rgb_(NewVideoFrame(AV_PIX_FMT_RGB24, width > 0 ? width : vi.width, height > 0 ? height : vi.height)),
+      scaler_(NewScaler(vi, AV_PIX_FMT_RGB24, colours, precision, rgb_->width, rgb_->height)) {}
 
 const AVFrame& RgbConverter::Convert(const PVideoFrame& frame) {
   CopyPlanes(planes_.Of(frame), sizes_, source_.get());

@@ -1,4 +1,4 @@
-#include "frameserver/preview/jpeg_encoder.h"
+#include "frameserver/pictures/jpeg_encoder.h"
 
 #include <turbojpeg.h>
 

@@ -9,6 +9,8 @@ extern "C" {
 
 namespace frameserve {
 
+// One compressor, kept for every picture a thread encodes: starting one costs more than a small
+// picture's encoding.
 class JpegEncoder {
  public:
   JpegEncoder();  // throws MediaError when libturbojpeg cannot start
