@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -16,6 +18,7 @@
 #include "frameserver/cli/host.h"
 #include "frameserver/cli/progress.h"
 #include "frameserver/cli/process.h"
+#include "frameserver/cli/version.h"
 #include "frameserver/preview/server.h"
 #include "frameserver/sources/index_cache.h"
 #include "frameserver/sources/media_settings.h"
@@ -26,7 +29,9 @@ namespace {
 
 void PrintToStdout(const std::string& text) {
   std::fputs(text.c_str(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) throw IoError("cannot write to standard output");
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  if (errno == EPIPE) throw ClosedPipe("the reader of standard output has gone");
+  throw IoError(std::string("cannot write to standard output: ") + std::strerror(errno));
 }
 
 bool ShowProgress(ProgressMode mode) {
@@ -63,10 +68,15 @@ std::pair<int, int> ProgressFrames(const VideoInfo& vi, const RenderProgress& p)
 }
 
 void RenderClip(const HostClip& clip, ScriptEnvironment& env, const Command& command) {
-  RenderOptions options{command.start, command.count, command.vcodec, command.acodec, nullptr};
+  RenderOptions options{command.start, command.count, command.vcodec, command.acodec,
+                        command.progress == ProgressMode::kOff, nullptr};
   std::optional<ProgressLine> progress;
+  const struct Forget {
+    ~Forget() { ProgressOnInterrupt(nullptr); }  // before the line goes
+  } forget;
   if (ShowProgress(command.progress)) {
     progress.emplace(stderr);
+    ProgressOnInterrupt(&*progress);
     options.progress = [&progress, &vi = clip.clip->GetVideoInfo()](const RenderProgress& p) {
       const auto [done, total] = ProgressFrames(vi, p);
       progress->Update(done, total);
@@ -130,6 +140,10 @@ int RunTool(std::span<const std::string> args) {
                              command.progress != ProgressMode::kOff},
                             DecodedCacheBytes()};
   Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"), media);
+  if (command.kind == Command::Kind::kVersion) {
+    PrintToStdout(VersionText(host.Plugins().Loaded()));
+    return 0;
+  }
   if (command.kind == Command::Kind::kPreview) {
     Preview(host, command);
     return 0;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "frameserver/env/text.h"
 
 namespace frameserve {
 namespace {
@@ -112,8 +115,24 @@ const Option kPort{"--port", "N", "the port to listen on (default: a free one)",
                      if (c.port > 65535) throw p.Fail("--port must be at most 65535, got " + std::to_string(c.port));
                    }};
 
+// Why an output takes no encoder: every format but Matroska is written as the clip holds it. Empty for
+// Matroska, and for a name whose format the render itself refuses.
+std::string_view WithoutEncoders(const std::string& output) {
+  if (output == "-") return "Y4M video is written uncompressed";
+  const std::string extension = Lowercase(std::filesystem::path(output).extension().string());
+  if (extension == ".y4m") return "Y4M video is written uncompressed";
+  if (extension == ".wav") return "WAV audio is written uncompressed, in the clip's own sample type";
+  if (extension == ".png") return "a PNG is one picture, compressed without loss by libpng";
+  return "";
+}
+
 void CheckRender(const Parser& parser, Command& command) {
   if (command.output.empty()) throw parser.Fail("-o OUT is required");
+  const std::string_view why = WithoutEncoders(command.output);
+  for (const auto& [option, value] : {std::pair{"--vcodec", &command.vcodec}, std::pair{"--acodec", &command.acodec}})
+    if (!value->empty() && !why.empty())
+      throw parser.Fail(std::string(option) + " does not apply to '" + command.output + "': " + std::string(why) +
+                        "; encoders are chosen for .mkv only");
 }
 
 // One command: its help and the options it takes. A new command is a row here.
@@ -177,6 +196,8 @@ std::string ToolHelp() {
       "usage: frameserve COMMAND [OPTIONS]\n"
       "\n"
       "Runs a script of video filters (plug-ins such as soundtrace.so included) on real media.\n"
+      "\n"
+      "       frameserve --version\n"
       "\n"
       "commands:\n";
   for (const CommandRow& row : Commands()) {
@@ -243,6 +264,12 @@ Command ParseCommandLine(std::span<const std::string> args) {
   const std::string& name = args.front();
   const std::span<const std::string> rest = args.subspan(1);
   if (IsHelp(name)) return Help(ToolHelp());
+  if (name == "--version") {
+    if (rest.size() > 0) throw UsageError("--version takes nothing after it; see 'frameserve --help'");
+    Command command;
+    command.kind = Command::Kind::kVersion;
+    return command;
+  }
   for (const CommandRow& row : Commands())
     if (row.name == name) return WantsHelp(rest) ? Help(CommandHelp(row)) : Parse(row, rest);
   throw UsageError("unknown command '" + name + "'; see 'frameserve --help'");

@@ -19,7 +19,7 @@ class UsageError : public Error {
 enum class ProgressMode { kAuto, kOn, kOff };  // kAuto: when stderr is a terminal
 
 struct Command {
-  enum class Kind { kHelp, kInfo, kRender, kPreview };
+  enum class Kind { kHelp, kVersion, kInfo, kRender, kPreview };
   Kind kind = Kind::kHelp;
   std::string help;  // kHelp: the text to print
 

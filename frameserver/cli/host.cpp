@@ -1,5 +1,9 @@
 #include "frameserver/cli/host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +24,7 @@ namespace {
 // working directory.
 AVSValue LoadPlugin(AVSValue args, void* user_data, IScriptEnvironment* env) {
   static_cast<PluginLoader*>(user_data)->Load(args[0].AsString(""), *env);
+  static_cast<ScriptEnvironment*>(env)->NoteInput(args[0].AsString(""));
   return AVSValue();
 }
 
@@ -41,11 +46,40 @@ bool IsText(std::string_view bytes) {
   return true;
 }
 
+// What the file at path is when it is not a file to read, as messages say it; nothing for a regular file.
+const char* NotAFile(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return nullptr;
+}
+
+// A script or media file must be a regular file that holds something: a pipe or a device would be read
+// until its writer ends, which may be never, and nothing in an empty file tells script from media. It is
+// opened without waiting (opening a FIFO waits for a writer) and examined once open, so what is read is
+// what was examined.
+std::unique_ptr<std::FILE, int (*)(std::FILE*)> OpenInputFile(const std::string& path) {
+  const auto fail = [&](const std::string& why) { return IoError("cannot open '" + path + "': " + why); };
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno == ENOENT ? "no such file" : std::strerror(errno));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fdopen(fd, "rb"), std::fclose);
+  if (!file) {
+    close(fd);
+    throw fail(std::strerror(errno));
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) throw fail(std::strerror(errno));
+  if (const char* what = NotAFile(status.st_mode)) throw fail(std::string("it is ") + what + ", not a regular file");
+  if (status.st_size == 0) throw fail("empty file");
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
 // The script in a file; nullopt when the file holds media rather than text. Only the start of a media
 // file is read.
 std::optional<std::string> ReadScriptFile(const std::string& path) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-  if (!file) throw IoError("cannot read script '" + path + "': " + std::strerror(errno));
+  const auto file = OpenInputFile(path);
   std::string text;
   char buffer[kSniffBytes];
   size_t got;
@@ -75,8 +109,12 @@ Host::Host(const std::filesystem::path& executable_dir, const char* search_path,
 }
 
 HostClip Host::ScriptClip(const Command& command) {
+  env_.ForgetInputs();
   std::optional<std::string> text = command.script_text;
-  if (!text) text = ReadScriptFile(command.script_path);
+  if (!text) {
+    text = ReadScriptFile(command.script_path);
+    env_.NoteInput(command.script_path);
+  }
   if (!text) {  // a media file given in place of a script
     const std::vector<Argument> args = {{"", AVSValue(command.script_path.c_str())}};
     return env_.Invoke("MediaSource", args).ToHostClip();

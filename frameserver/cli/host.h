@@ -23,10 +23,12 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   // Runs the command's script (its file or its -e text) and returns the clip it makes. Throws
-  // ScriptError when the script's value is no clip, IoError when its file cannot be read.
+  // ScriptError when the script's value is no clip, IoError when its file cannot be read. The files it
+  // reads are the environment's inputs from then on.
   HostClip ScriptClip(const Command& command);
 
   ScriptEnvironment& Environment() { return env_; }
+  const PluginLoader& Plugins() const { return loader_; }
 
  private:
   MediaSettings media_;    // before the environment whose MediaSource reads it

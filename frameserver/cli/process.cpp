@@ -23,6 +23,10 @@ extern "C" {
 namespace frameserve {
 namespace {
 
+// Reserved, not used: only the pages a deep chain reaches are ever touched. A chain of kMaxChainDepth
+// filters takes about 1.5 MiB in a plain build and ten times that with AddressSanitizer.
+constexpr size_t kWorkStackBytes = size_t{256} << 20;
+
 sigset_t InterruptSignals() {
   sigset_t signals;
   sigemptyset(&signals);
@@ -33,6 +37,7 @@ sigset_t InterruptSignals() {
 struct StopRequest {
   std::mutex mutex;
   std::function<void()> stop;
+  const ProgressLine* progress = nullptr;
 };
 
 // Never destroyed: the signal thread may still look at it while the process exits.
@@ -45,15 +50,19 @@ StopRequest& Stopping() {
 // thread, so the clean-up may lock and allocate as any code does, whatever the others were doing.
 [[noreturn]] void AwaitInterrupt(sigset_t signals) {
   int signal = 0;
+  bool line_unfinished = false;
   for (;;) {
     while (sigwait(&signals, &signal) != 0) {
     }
     const std::lock_guard lock(Stopping().mutex);
-    if (!Stopping().stop) break;
+    if (!Stopping().stop) {
+      line_unfinished = Stopping().progress && Stopping().progress->Unfinished();
+      break;
+    }
     std::exchange(Stopping().stop, nullptr)();
   }
   RemoveFilesForInterrupt();
-  const std::string line = std::string(ProgressLineShown() ? "\n" : "") + ErrorLine("interrupted") + "\n";
+  const std::string line = std::string(line_unfinished ? "\n" : "") + ErrorLine("interrupted") + "\n";
   (void)!write(STDERR_FILENO, line.data(), line.size());
   _exit(128 + signal);
 }
@@ -72,6 +81,31 @@ void SetUpProcess() {
 void StopOnInterrupt(std::function<void()> stop) {
   const std::lock_guard lock(Stopping().mutex);
   Stopping().stop = std::move(stop);
+}
+
+int OnLargeStack(const std::function<int()>& work) {
+  struct Job {
+    const std::function<int()>* work;
+    int status;
+  } job{&work, 0};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return work();
+  pthread_t thread;
+  const bool made = pthread_attr_setstacksize(&attributes, kWorkStackBytes) == 0 &&
+                    pthread_create(&thread, &attributes, [](void* data) -> void* {
+                      auto* job = static_cast<Job*>(data);
+                      job->status = (*job->work)();
+                      return nullptr;
+                    }, &job) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!made) return work();
+  pthread_join(thread, nullptr);
+  return job.status;
+}
+
+void ProgressOnInterrupt(const ProgressLine* line) {
+  const std::lock_guard lock(Stopping().mutex);
+  Stopping().progress = line;
 }
 
 }  // namespace frameserve

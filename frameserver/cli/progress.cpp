@@ -1,7 +1,5 @@
 #include "frameserver/cli/progress.h"
 
-#include <atomic>
-
 #include "frameserver/env/text.h"
 
 namespace frameserve {
@@ -9,11 +7,7 @@ namespace {
 
 constexpr auto kInterval = std::chrono::milliseconds(200);
 
-std::atomic<bool> line_shown{false};  // read by the interrupt's thread
-
 }  // namespace
-
-bool ProgressLineShown() { return line_shown; }
 
 std::string FormatProgress(int done, int total, double elapsed_seconds) {
   const int percent = total > 0 ? static_cast<int>(int64_t{done} * 100 / total) : 100;
@@ -37,13 +31,13 @@ void ProgressLine::Update(int done, int total) {
   std::fprintf(out_, "\r%s%*s", line.c_str(), static_cast<int>(blank), "");
   std::fflush(out_);
   shown_length_ = line.size();
-  line_shown = true;
+  unfinished_ = true;
 }
 
 ProgressLine::~ProgressLine() {
   if (shown_length_ == 0) return;
   std::fputc('\n', out_);
-  line_shown = false;
+  unfinished_ = false;
 }
 
 }  // namespace frameserve

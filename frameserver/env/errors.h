@@ -31,6 +31,13 @@ class IoError : public Error {
   using Error::Error;
 };
 
+// The reader of a pipe we write to has gone (`render -o - | head`): nothing failed that the user needs
+// told, so the tool ends quietly, as cat does.
+class ClosedPipe : public IoError {
+ public:
+  using IoError::IoError;
+};
+
 // The one line the tool prints for a failure: "frameserve: " and the text, line ends made spaces.
 std::string ErrorLine(std::string_view what);
 // The same for any exception: its what(), "out of memory", or a word that its kind is unknown.

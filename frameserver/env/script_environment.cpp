@@ -1,5 +1,7 @@
 #include "frameserver/env/script_environment.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -72,6 +74,12 @@ ScriptValue ScriptEnvironment::Invoke(std::string_view name, std::span<const Arg
   if (!function) throw ScriptError("there is no function named '" + std::string(name) + "'");
   const std::vector<ScriptValue> bound = BindArguments(*function, args);
   const auto first_clip = std::find_if(bound.begin(), bound.end(), [](const ScriptValue& v) { return v.IsClip(); });
+  int depth = 1;
+  for (const ScriptValue& arg : bound)
+    if (arg.IsClip()) depth = std::max(depth, arg.depth + 1);
+  if (depth > kMaxChainDepth)
+    throw ScriptError(function->name + ": the chain of filters would be more than " + std::to_string(kMaxChainDepth) +
+                      " clips deep");
 
   std::vector<AVSValue> plain;
   plain.reserve(bound.size());
@@ -85,12 +93,25 @@ ScriptValue ScriptEnvironment::Invoke(std::string_view name, std::span<const Arg
   ScriptValue result =
       function->apply(AVSValue(plain.data(), static_cast<int>(plain.size())), function->user_data, this);
   if (!result.IsClip()) return result;
+  result.depth = depth;
   if (call.result && call.result == result.AsClip().get())
     result.properties = call.result_properties;
   else if (first_clip != bound.end())
     result.properties = first_clip->properties;
   NoteSoundWindow(*function, bound, result.properties);
   return result;
+}
+
+void ScriptEnvironment::NoteInput(const std::filesystem::path& path) {
+  struct stat file {};
+  if (stat(path.c_str(), &file) == 0) inputs_.try_emplace({file.st_dev, file.st_ino}, path.string());
+}
+
+std::optional<std::string> ScriptEnvironment::InputAt(const std::filesystem::path& path) const {
+  struct stat file {};
+  if (stat(path.c_str(), &file) != 0) return std::nullopt;
+  const auto found = inputs_.find({file.st_dev, file.st_ino});
+  return found == inputs_.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
 ClipProperties ScriptEnvironment::ArgumentProperties(const PClip& clip) const {

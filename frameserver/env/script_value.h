@@ -28,7 +28,8 @@ struct ScriptValue {
   template <typename T>
     requires std::constructible_from<AVSValue, T>
   ScriptValue(T&& value) : plain(std::forward<T>(value)) {}  // NOLINT(google-explicit-constructor)
-  explicit ScriptValue(const HostClip& clip) : plain(clip.clip), properties(clip.properties) {}
+  explicit ScriptValue(const HostClip& clip, int depth = 1)
+      : plain(clip.clip), properties(clip.properties), depth(depth) {}
 
   bool IsClip() const { return plain.IsClip(); }
   PClip AsClip() const { return plain.AsClip(); }
@@ -36,6 +37,7 @@ struct ScriptValue {
 
   AVSValue plain;             // as plug-ins see it
   ClipProperties properties;  // a clip's; the defaults for any other value
+  int depth = 0;              // a clip's: its filters on the longest path down to a source, itself counted
 };
 
 }  // namespace frameserve

@@ -21,6 +21,9 @@ class PluginLoader {
   // Loads every *.so of a directory, in name order; a directory that does not exist is skipped.
   void LoadDirectory(const std::filesystem::path& directory, IScriptEnvironment& env);
 
+  // The libraries loaded, by their full paths.
+  const std::set<std::filesystem::path>& Loaded() const { return loaded_; }
+
  private:
   std::set<std::filesystem::path> loaded_;
 };

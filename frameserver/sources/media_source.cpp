@@ -187,7 +187,9 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment* e
   options.rate = ChosenRate(args[4], args[5]);
   auto* source = new MediaSource(path, options, *static_cast<const MediaSettings*>(user_data));
   const PClip clip(source);
-  static_cast<ScriptEnvironment*>(env)->SetResultProperties(clip, source->Properties());
+  auto& environment = *static_cast<ScriptEnvironment*>(env);
+  environment.SetResultProperties(clip, source->Properties());
+  environment.NoteInput(path);
   return clip;
 }
 

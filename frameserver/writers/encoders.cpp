@@ -1,11 +1,14 @@
 #include "frameserver/writers/encoders.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/samplefmt.h>
 }
 
@@ -69,13 +72,23 @@ std::string Refusal(const AVCodec* codec, const AVCodecContext* c) {
   return "";
 }
 
-// The clip's own format when the encoder takes it, packed or planar, else the encoder's first choice.
+// The clip's own format when the encoder takes it, packed or planar; else the narrowest it takes that is
+// as wide as the clip's, so nothing is cut that the encoder could keep (float audio to FLAC goes as
+// 32-bit, which FLAC stores in 24 bits, rather than as its first choice, 16); else its widest.
 AVSampleFormat ChooseSampleFormat(const AVCodec* codec, AVSampleFormat own) {
   if (!codec->sample_fmts) return own;
   for (const AVSampleFormat wanted : {own, av_get_planar_sample_fmt(own)})
     for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
       if (*f == wanted) return wanted;
-  return codec->sample_fmts[0];
+  const int own_width = av_get_bytes_per_sample(own);
+  AVSampleFormat chosen = codec->sample_fmts[0];
+  for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+    const int width = av_get_bytes_per_sample(*f), chosen_width = av_get_bytes_per_sample(chosen);
+    const bool wide_enough = width >= own_width, chosen_wide_enough = chosen_width >= own_width;
+    if (wide_enough != chosen_wide_enough ? wide_enough : wide_enough ? width < chosen_width : width > chosen_width)
+      chosen = *f;
+  }
+  return chosen;
 }
 
 AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat own) {
@@ -85,15 +98,37 @@ AVPixelFormat ChoosePixelFormat(const AVCodec* codec, AVPixelFormat own) {
   return avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, own, 0, nullptr);
 }
 
+// Encoders that print to stderr themselves, past FFmpeg's logging (which the tool keeps quiet), and how
+// each is told not to: an option of its own, or the environment its library reads as it starts.
+struct QuietSetting {
+  std::string_view encoder;
+  const char* option;       // with value, given to the encoder as it opens
+  const char* value;
+  const char* environment;  // set to value before it opens
+};
+constexpr QuietSetting kQuietSettings[] = {
+    {"libx265", "x265-params", "log-level=none", nullptr},
+    {"libsvtav1", nullptr, "0", "SVT_LOG"},  // fatal errors only
+};
+
+void Silence(const AVCodec* codec, AVDictionary** settings) {
+  for (const QuietSetting& quiet : kQuietSettings) {
+    if (quiet.encoder != codec->name) continue;
+    if (quiet.option) av_dict_set(settings, quiet.option, quiet.value, 0);
+    if (quiet.environment) setenv(quiet.environment, quiet.value, 1);
+  }
+}
+
 }  // namespace
 
 Encoder::Encoder(AVFormatContext* muxer, OutputFile& out, const std::string& name, const char* default_name,
-                 AVMediaType type)
+                 AVMediaType type, bool quiet)
     : muxer_(muxer), out_(out), codec_(FindEncoder(name.empty() ? default_name : name, type)),
       context_(avcodec_alloc_context3(codec_)), packet_(av_packet_alloc()),
       stream_(avformat_new_stream(muxer, nullptr)),
       what_(std::string("the ") + (type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") + " encoder '" + codec_->name +
-            "'") {
+            "'"),
+      quiet_(quiet) {
   if (!context_ || !packet_ || !stream_) throw std::bad_alloc();
   // As many threads as the encoder can use, as ffmpeg gives it; FFV1 at 4K takes a fifth less time.
   context_->thread_count = 0;
@@ -102,7 +137,11 @@ Encoder::Encoder(AVFormatContext* muxer, OutputFile& out, const std::string& nam
 
 void Encoder::Open() {
   const std::string refusal = Refusal(codec_, context_.get());  // before a failed open resets the context
-  if (const int opened = avcodec_open2(context_.get(), codec_, nullptr); opened < 0) {
+  AVDictionary* settings = nullptr;
+  if (quiet_) Silence(codec_, &settings);
+  const int opened = avcodec_open2(context_.get(), codec_, &settings);
+  av_dict_free(&settings);
+  if (opened < 0) {
     throw MediaError("cannot open " + what_ + ": " + (refusal.empty() ? AvErrorText(opened) : refusal));
   }
   CheckAv(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "cannot set up " + what_);
@@ -124,8 +163,8 @@ void Encoder::Send(const AVFrame* frame) {
 }
 
 VideoEncoder::VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi,
-                           const ClipProperties& properties, const std::string& codec)
-    : Encoder(muxer, out, codec, "ffv1", AVMEDIA_TYPE_VIDEO), sizes_(StoredPlaneSizes(vi)) {
+                           const ClipProperties& properties, const std::string& codec, bool quiet)
+    : Encoder(muxer, out, codec, "ffv1", AVMEDIA_TYPE_VIDEO, quiet), sizes_(StoredPlaneSizes(vi)) {
   const AVPixelFormat own = PlanesPixelFormat(vi);
   AVCodecContext* c = Context();
   c->width = vi.width;
@@ -159,8 +198,9 @@ void VideoEncoder::Write(std::span<const PlaneView> planes, int64_t frame_index)
   Send(frame);
 }
 
-AudioEncoder::AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec)
-    : Encoder(muxer, out, codec, SampleFormatOf(vi.sample_type).lossless_codec, AVMEDIA_TYPE_AUDIO), vi_(vi),
+AudioEncoder::AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec,
+                           bool quiet)
+    : Encoder(muxer, out, codec, SampleFormatOf(vi.sample_type).lossless_codec, AVMEDIA_TYPE_AUDIO, quiet), vi_(vi),
       frame_bytes_(SampleFormatOf(vi.sample_type).layout.width * vi.nchannels), frame_(av_frame_alloc()) {
   if (!frame_) throw std::bad_alloc();
   const SampleFormat& format = SampleFormatOf(vi.sample_type);

@@ -23,9 +23,10 @@ class Encoder {
   void Flush() { Send(nullptr); }
 
  protected:
-  // name empty: default_name. Throws Error for an unknown name or an encoder of another kind.
+  // name empty: default_name. Throws Error for an unknown name or an encoder of another kind. quiet:
+  // silence an encoder that prints to stderr itself, past FFmpeg's logging.
   Encoder(AVFormatContext* muxer, OutputFile& out, const std::string& name, const char* default_name,
-          AVMediaType type);
+          AVMediaType type, bool quiet);
   // Opens the encoder once the subclass has set up its context, and describes the stream to the muxer.
   void Open();
   void Send(const AVFrame* frame);
@@ -41,6 +42,7 @@ class Encoder {
   AvPtr<AVPacket> packet_;
   AVStream* stream_;
   std::string what_;  // "the video encoder 'ffv1'", for messages
+  bool quiet_;
 };
 
 class VideoEncoder : public Encoder {
@@ -48,7 +50,7 @@ class VideoEncoder : public Encoder {
   // codec empty: FFV1, lossless, in the clip's own layout when FFV1 takes it.
   // The stream is tagged with the clip's matrix, range and field order.
   VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const ClipProperties& properties,
-               const std::string& codec);
+               const std::string& codec, bool quiet);
   void Write(std::span<const PlaneView> planes, int64_t frame_index);
 
  private:
@@ -61,7 +63,7 @@ class VideoEncoder : public Encoder {
 class AudioEncoder : public Encoder {
  public:
   // codec empty: a lossless choice for the clip's sample type (FLAC for 16 and 24 bits, PCM otherwise).
-  AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec);
+  AudioEncoder(AVFormatContext* muxer, OutputFile& out, const VideoInfo& vi, const std::string& codec, bool quiet);
   // count samples in the clip's own layout; each encoder frame is encoded once it is whole.
   void Write(const uint8_t* samples, int64_t count);
   // Encodes the rest, padded with silence when the encoder takes whole frames only, and drains.

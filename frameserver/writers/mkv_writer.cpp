@@ -18,17 +18,16 @@ AvPtr<AVFormatContext> NewMuxer() {
 
 class MkvSink final : public Sink {
  public:
-  MkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out, const std::string& vcodec,
-          const std::string& acodec)
+  MkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out, const RenderOptions& options)
       : out_(out), io_(NewDescriptorOutput(out.Descriptor())), muxer_(NewMuxer()) {
     if (vi.HasVideo()) {
       if (vi.fps_numerator == 0 || vi.fps_numerator > INT32_MAX || vi.fps_denominator > INT32_MAX)
         throw Error("the clip's frame rate " + std::to_string(vi.fps_numerator) + "/" +
                     std::to_string(vi.fps_denominator) + " cannot be stored in Matroska");
-      video_.emplace(muxer_.get(), out, vi, properties, vcodec);
+      video_.emplace(muxer_.get(), out, vi, properties, options.vcodec, options.quiet);
       planes_.emplace(vi);
     }
-    if (vi.HasAudio()) audio_.emplace(muxer_.get(), out, vi, acodec);
+    if (vi.HasAudio()) audio_.emplace(muxer_.get(), out, vi, options.acodec, options.quiet);
     // The muxer writes the temporary file through its descriptor, and seeks back to finish the headers.
     muxer_->pb = io_.get();
     muxer_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -61,8 +60,8 @@ class MkvSink final : public Sink {
 }  // namespace
 
 std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out,
-                                 const std::string& vcodec, const std::string& acodec) {
-  return std::make_unique<MkvSink>(vi, properties, out, vcodec, acodec);
+                                 const RenderOptions& options) {
+  return std::make_unique<MkvSink>(vi, properties, out, options);
 }
 
 }  // namespace frameserve

@@ -105,7 +105,7 @@ std::unique_ptr<Sink> NewSink(Format format, const VideoInfo& vi, const ClipProp
     case Format::kY4m: return NewY4mSink(vi, properties, file);
     case Format::kWav: return NewWavSink(vi, file, plan.samples.count);
     case Format::kPng: return NewPngSink(vi, properties, file);
-    case Format::kMkv: return NewMkvSink(vi, properties, file, options.vcodec, options.acodec);
+    case Format::kMkv: return NewMkvSink(vi, properties, file, options);
   }
   return nullptr;
 }
@@ -121,6 +121,7 @@ void Render(const HostClip& clip, ScriptEnvironment& env, const std::filesystem:
   const Format format = FormatOf(out);
   // Everything that can be refused is refused before the output is created.
   const Plan plan = PlanFor(format, vi, out, options);
+  if (out != "-" && env.InputAt(out)) throw Error("the output is an input of the script: " + out.string());
   OutputFile file(out);
   {
     const std::unique_ptr<Sink> sink = NewSink(format, vi, clip.properties, file, plan, options);

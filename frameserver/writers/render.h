@@ -27,6 +27,7 @@ struct RenderOptions {
   std::optional<int> count;  // frames; default: to the end of the clip
   std::string vcodec;        // .mkv only; empty: lossless default
   std::string acodec;
+  bool quiet = false;        // .mkv: encoders that print banners of their own are told not to
   // Called after each frame and each block of audio written.
   std::function<void(const RenderProgress&)> progress;
 };

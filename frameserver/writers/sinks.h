@@ -20,6 +20,6 @@ std::unique_ptr<Sink> NewPngSink(const VideoInfo& vi, const ClipProperties& prop
 // Video when the clip has it, audio when it has it, both timed from the first frame and sample given.
 // Empty codec names choose the lossless defaults.
 std::unique_ptr<Sink> NewMkvSink(const VideoInfo& vi, const ClipProperties& properties, OutputFile& out,
-                                 const std::string& vcodec, const std::string& acodec);
+                                 const RenderOptions& options);
 
 }  // namespace frameserve

@@ -71,8 +71,9 @@ TEST_F(WriteFailure, UnwritableDirectory) {
 TEST_F(WriteFailure, BrokenPipeOnStandardOutput) {
   test_support::RunShell("cd " + Quoted(dir.string()) + " && ( env -u FRAMESERVE_PLUGIN_PATH " + Quoted(FRAMESERVE_TOOL) +
                          " render -e " + kScript + " --quiet -o - 2>tool.err; echo $? >tool.status ) | head -c 100 >/dev/null");
-  const ToolResult r{std::stoi(ReadBytes(dir / "tool.status")), "", ReadBytes(dir / "tool.err")};
-  ExpectOneErrorLine(r, "cannot write to standard output: Broken pipe");
+  // Ended as a writer that SIGPIPE stops, as cat is: nothing to say to a reader that has gone.
+  EXPECT_EQ(ReadBytes(dir / "tool.status"), "141\n");
+  EXPECT_EQ(ReadBytes(dir / "tool.err"), "");
 }
 
 // An allocation that fails reaches the top level as one line. AddressSanitizer reserves more address

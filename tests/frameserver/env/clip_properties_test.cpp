@@ -85,6 +85,20 @@ TEST_F(ClipProperties, LiveExactlyAsLongAsAValueHoldsTheirClip) {
   EXPECT_EQ(alive, 0);
 }
 
+// Each link of a chain is a frame on the stack when a frame is read through it: a chain too deep for
+// the stack is refused as it is made.
+TEST_F(ClipProperties, ChainsDeeperThanTheLimitAreRefused) {
+  ScriptValue chain = Call("Source");
+  EXPECT_EQ(chain.depth, 1);
+  for (int depth = 2; depth <= frameserve::kMaxChainDepth; ++depth) chain = Call("Filter", {{"", chain}});
+  EXPECT_EQ(chain.depth, frameserve::kMaxChainDepth);
+  EXPECT_EQ(chain.properties.rotation, 90);
+  const std::string expected = "Mix: the chain of filters would be more than " +
+                            std::to_string(frameserve::kMaxChainDepth) + " clips deep";
+  EXPECT_SCRIPT_ERROR(Call("Mix", {{"", Call("Blank")}, {"", chain}}), expected.c_str());
+  EXPECT_EQ(Call("Mix", {{"", Call("Blank")}, {"", Call("Blank")}}).depth, 2);
+}
+
 // The window SoundTrace draws, as the plug-in clamps its `frames`, goes with its clip through the
 // filters after it.
 class SoundWindow : public test_support::PluginTest {};

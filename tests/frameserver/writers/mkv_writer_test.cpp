@@ -186,7 +186,7 @@ TEST_F(RenderTest, MkvMuxerNeverMakesAgainATemporaryFileThatWasRemoved) {
   const VideoInfo& vi = source->GetVideoInfo();
   frameserve::OutputFile out(dir / "out.mkv");
   for (const auto& entry : fs::directory_iterator(dir)) fs::remove(entry.path());
-  const auto sink = frameserve::NewMkvSink(vi, {}, out, "", "");
+  const auto sink = frameserve::NewMkvSink(vi, {}, out, {});
   std::vector<uint8_t> samples(1920 * 2 * 2);  // 16-bit stereo
   for (int n = 0; n < vi.num_frames; ++n) {
     sink->Frame(source->GetFrame(n, &env));

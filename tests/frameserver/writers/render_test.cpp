@@ -159,7 +159,8 @@ TEST_F(RenderTest, UnwritableDirectoryIsAnError) {
   EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
-TEST_F(RenderTest, ClosedStandardOutputIsAnError) {
+// A reader that has gone is told apart from other failures: the tool ends quietly on it.
+TEST_F(RenderTest, ClosedStandardOutputIsAClosedPipe) {
   const std::string error = InChild([] {
     int fds[2];
     if (pipe(fds) != 0) return std::string("no pipe");
@@ -168,11 +169,16 @@ TEST_F(RenderTest, ClosedStandardOutputIsAnError) {
     const int saved = dup(STDOUT_FILENO);
     dup2(fds[1], STDOUT_FILENO);
     frameserve::ScriptEnvironment child_env;
-    const std::string result = RenderError(new ScriptedClip(Video(8, 4, kPixelTypeYV12, 2)), child_env, "-");
+    std::string result = "no error";
+    try {
+      frameserve::Render(PClip(new ScriptedClip(Video(8, 4, kPixelTypeYV12, 2))), child_env, "-", {});
+    } catch (const frameserve::ClosedPipe& closed) {
+      result = closed.what();
+    }
     dup2(saved, STDOUT_FILENO);
     return result;
   });
-  EXPECT_EQ(error, "cannot write to standard output: Broken pipe");
+  EXPECT_EQ(error, "cannot write to standard output: the reader has gone");
 }
 
 }  // namespace
