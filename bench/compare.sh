@@ -2,7 +2,7 @@
 # frameserve's SoundTrace against the pipeline a user would otherwise pick (ffmpeg's showwaves stacked
 # under the picture), on the same H.264 clip and to the same output: Y4M on a pipe to /dev/null. The two
 # run alternately, so drift on a shared machine touches both alike; medians are printed, with bare
-# decodes of each tool, FFMS2 decoding the video alone (the floor under any MediaSource render) and
+# decodes of each tool, ffmpeg decoding the video alone into nothing (the floor under any render) and
 # frameserve's indexing time to show where the time goes, and the peak memory of each (the largest
 # resident set, from /usr/bin/time).
 #
@@ -41,13 +41,11 @@ peer_trace() { ffmpeg -v error -i clip.mp4 -filter_complex "$waves;[0:v][w]vstac
 ours_decode() { "$frameserve" render -e 'MediaSource("clip.mp4")' -o - --quiet; }
 peer_decode() { ffmpeg -v error -i clip.mp4 -f yuv4mpegpipe -; }
 ours_index() { "$frameserve" info --no-index-cache -e 'MediaSource("clip.mp4")'; }
-floor_decode() { "$floor" clip.mp4 "$floor_index"; }
+floor_decode() { ffmpeg -v error -i clip.mp4 -map 0:v:0 -f null -; }
 ours_mkv() { "$frameserve" render -e 'MediaSource("clip.mp4")' -o ours.mkv --quiet; }
 # The same codecs as frameserve's defaults for this clip: FFV1, and the decoder's float samples as they are.
 peer_mkv() { ffmpeg -nostdin -v error -y -i clip.mp4 -c:v ffv1 -c:a pcm_f32le peer.mkv; }
-floor=$build/bench/ffms2_decode floor_index=$media/cache/floor-${width}x${height}-${duration}s.ffindex
-[[ -x $floor ]] || { echo "compare.sh: no $floor; build the project with its benchmarks" >&2; exit 1; }
-export frameserve waves floor floor_index  # the commands run in a shell of their own, under /usr/bin/time
+export frameserve waves  # the commands run in a shell of their own, under /usr/bin/time
 
 # "wall cpu peak": seconds taken by a command whose output goes to /dev/null, the processor seconds
 # (user + system, all threads) it used, and its peak memory in MiB. On a shared machine the second
@@ -81,7 +79,6 @@ for tool in ours peer; do
   echo "  $tool: $n frames of ${width}x$((height + strip))" >&2
   [[ $n == "$frames" ]] || { echo "compare.sh: $tool made $n frames, not $frames" >&2; exit 1; }
 done
-floor_decode >&2  # indexes the clip for the floor's later runs
 
 ratio() { echo "scale=3; $1 / $2" | bc; }
 wall() { echo "$1" | cut -d' ' -f1; }
@@ -102,7 +99,7 @@ for ((i = 0; i < runs; ++i)); do
   rdw+=("$(ratio "$(wall "$e")" "$(wall "$d")")") rdc+=("$(ratio "$(cpu "$e")" "$(cpu "$d")")")
   row+=("$(ratio "$(wall "$o")" "$(wall "$d")")") roc+=("$(ratio "$(cpu "$o")" "$(cpu "$d")")")
   rpw+=("$(ratio "$(wall "$p")" "$(wall "$e")")") rpc+=("$(ratio "$(cpu "$p")" "$(cpu "$e")")")
-  echo "  run $((i + 1)) (wall, cpu, peak): ours $o, peer $p; bare decodes $d, $e; FFMS2 alone $f" >&2
+  echo "  run $((i + 1)) (wall, cpu, peak): ours $o, peer $p; bare decodes $d, $e; the floor $f" >&2
 done
 
 m() { median "$@"; }
@@ -112,15 +109,15 @@ printf '  %-44s %8s %8s %8s\n' "frameserve MediaSource().SoundTrace()" "$(m "${o
 printf '  %-44s %8s %8s %8s\n' \
   "frameserve MediaSource() (bare decode)" "$(m "${dw[@]}")" "$(m "${dc[@]}")" "$(m "${dm[@]}")" \
   "ffmpeg (bare decode)" "$(m "${ew[@]}")" "$(m "${ec[@]}")" "$(m "${em[@]}")" \
-  "FFMS2 alone, the video decoded (the floor)" "$(m "${fw[@]}")" "$(m "${fc[@]}")" "$(m "${fm[@]}")"
+  "ffmpeg, the video decoded into nothing (the floor)" "$(m "${fw[@]}")" "$(m "${fc[@]}")" "$(m "${fm[@]}")"
 printf '  %-44s %8s\n' "frameserve info, not cached (index and open)" "$(m "${iw[@]}")"
 echo "medians of the per-run ratios"
 printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.25 at 1080p, 1.05 at 4K)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
   "bare decode, ffmpeg / frameserve" "$(m "${rdw[@]}")" "$(m "${rdc[@]}")" \
   "frameserve, SoundTrace / bare decode" "$(m "${row[@]}")" "$(m "${roc[@]}")" \
   "ffmpeg, showwaves / bare decode" "$(m "${rpw[@]}")" "$(m "${rpc[@]}")" \
-  "frameserve SoundTrace / the FFMS2 floor" "$(m "${rof[@]}")" "" \
-  "ffmpeg showwaves / the FFMS2 floor" "$(m "${rpf[@]}")" "" \
+  "frameserve SoundTrace / the floor" "$(m "${rof[@]}")" "" \
+  "ffmpeg showwaves / the floor" "$(m "${rpf[@]}")" "" \
   "peak memory, ours / peer (target <= 1.0)" "$(m "${rm[@]}")" ""
 
 if [[ ${MKV:-0} == 1 ]]; then

@@ -34,13 +34,15 @@ class VideoFrame {
         offset_u_(offset_u), offset_v_(offset_v), pitch_uv_(pitch_uv) {}
 
   int GetPitch(int plane = kPlaneY) const { return plane == kPlaneY ? pitch_ : pitch_uv_; }
+  // Chroma planes are halved, an odd size rounded up: the last column and row of a picture of odd size
+  // have chroma of their own, as files store it.
   int GetRowSize(int plane = kPlaneY) const {
     if (plane == kPlaneY) return row_size_;
-    return pitch_uv_ ? row_size_ / 2 : 0;
+    return pitch_uv_ ? (row_size_ + 1) / 2 : 0;
   }
   int GetHeight(int plane = kPlaneY) const {
     if (plane == kPlaneY) return height_;
-    return pitch_uv_ ? height_ / 2 : 0;
+    return pitch_uv_ ? (height_ + 1) / 2 : 0;
   }
   const uint8_t* GetReadPtr(int plane = kPlaneY) const { return buffer_->Data() + Offset(plane); }
   // Null unless nobody else holds this frame or its buffer.

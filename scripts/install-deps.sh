@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libffms2-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpng-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libpng-dev
   ffmpeg valgrind
   libcpp-httplib-dev libturbojpeg0-dev
   chromium chromium-driver python3-selenium

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Renders a handful of small real files under valgrind's memcheck, which, unlike the sanitizers, sees
-# inside FFmpeg and FFMS2: each pixel type the sources serve, at odd widths and heights, a turned clip,
-# 24-bit audio, and compressed audio read straight through and from a start in the middle (a seek, the
-# pre-roll, packets matched by where they lie). Any invalid read or write fails the check. Kept small:
-# valgrind is slow.
+# inside FFmpeg: each pixel type the sources serve, at odd widths and heights, a turned clip,
+# 24-bit audio, compressed audio read straight through and from a start in the middle (a seek, the
+# pre-roll, packets matched by where they lie), and the decoders that write into MediaSource's buffers
+# (frame-threaded H.264, HEVC, MPEG-2, AV1) straight through and from a seek. Any invalid read or
+# write fails the check. Kept small: valgrind is slow.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -31,6 +32,11 @@ media opus.mkv -f lavfi -i testsrc=size=32x16:rate=25:duration=2 -f lavfi -i sin
 media aac.ts -f lavfi -i sine=sample_rate=44100:duration=2 -c:a aac -f mpegts
 media vorbis.ogg -f lavfi -i sine=duration=2 -c:a libvorbis
 media ac3.mkv -f lavfi -i sine=duration=2 -ac 6 -c:a ac3
+media hevc.mkv -f lavfi -i testsrc2=size=66x38:rate=25:duration=0.6 -c:v libx265 -x265-params bframes=3:keyint=6:log-level=error \
+  -pix_fmt yuv420p
+media mpeg2.ts -f lavfi -i testsrc2=size=50x34:rate=25:duration=0.6 -c:v mpeg2video -bf 2 -g 6 -pix_fmt yuv420p
+media av1.mp4 -f lavfi -i testsrc2=size=50x34:rate=25:duration=0.4 -c:v libaom-av1 -cpu-used 8 -g 4 -pix_fmt yuv420p
+media prores.mov -f lavfi -i testsrc2=size=65x33:rate=25:duration=0.2 -c:v prores_ks -pix_fmt yuv422p10le
 
 # file|pixel type|output|more options
 checks=(
@@ -47,6 +53,11 @@ checks=(
   "aac.ts|YV12|out.wav|--start 25 --count 4"
   "vorbis.ogg|YV12|out.wav|--start 40 --count 1"
   "ac3.mkv|YV12|out.wav"
+  "hevc.mkv|YV12|out.y4m"
+  "hevc.mkv|YV12|out.y4m|--start 11 --count 2"
+  "mpeg2.ts|I420|out.y4m|--start 9 --count 3"
+  "av1.mp4|YV12|out.y4m"
+  "prores.mov|YV12|out.y4m"
 )
 for check in "${checks[@]}"; do
   IFS='|' read -r file pixel_type out options <<<"$check"

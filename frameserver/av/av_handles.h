@@ -23,6 +23,7 @@ struct AvDeleter {
   void operator()(AVCodecParserContext* p) const { av_parser_close(p); }
   void operator()(SwsContext* p) const { sws_freeContext(p); }
   void operator()(SwrContext* p) const { swr_free(&p); }
+  void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
   // An input is closed with its file. A muxer's own output is closed with it (what it wrote so far is
   // left to the caller to discard); an output the caller gave it stays the caller's.
   void operator()(AVFormatContext* p) const {

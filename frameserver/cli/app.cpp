@@ -20,7 +20,8 @@
 #include "frameserver/cli/process.h"
 #include "frameserver/cli/version.h"
 #include "frameserver/preview/server.h"
-#include "frameserver/sources/media_index.h"
+#include "frameserver/sources/index_cache.h"
+#include "frameserver/sources/media_settings.h"
 #include "frameserver/sync/measure_sync.h"
 #include "frameserver/sync/sync_text.h"
 #include "frameserver/writers/render.h"
@@ -148,6 +149,17 @@ bool UseIndexCache(const Command& command) {
   return command.index_cache && !(off && *off && std::string_view(off) != "0");
 }
 
+// FRAMESERVE_DECODE_CACHE_MIB: MiB of decoded pictures MediaSource keeps for stepping back.
+int64_t DecodedCacheBytes() {
+  const char* text = std::getenv("FRAMESERVE_DECODE_CACHE_MIB");
+  if (!text || !*text) return kDefaultDecodedCacheBytes;
+  char* end = nullptr;
+  const long long mib = std::strtoll(text, &end, 10);
+  if (*end || mib < 0 || mib > (int64_t{1} << 30))
+    throw Error("FRAMESERVE_DECODE_CACHE_MIB must be a number of MiB, got '" + std::string(text) + "'");
+  return mib << 20;
+}
+
 }  // namespace
 
 int RunTool(std::span<const std::string> args) {
@@ -156,9 +168,10 @@ int RunTool(std::span<const std::string> args) {
     PrintToStdout(command.help);
     return 0;
   }
-  SetIndexSettings({UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
-                    command.progress != ProgressMode::kOff});
-  Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"));
+  const MediaSettings media{{UseIndexCache(command) ? DefaultIndexCache() : std::nullopt,
+                             command.progress != ProgressMode::kOff},
+                            DecodedCacheBytes()};
+  Host host(ExecutableDirectory(), std::getenv("FRAMESERVE_PLUGIN_PATH"), media);
   if (command.kind == Command::Kind::kVersion) {
     PrintToStdout(VersionText(host.Plugins().Loaded()));
     return 0;

@@ -54,12 +54,12 @@ std::string InfoJson(const VideoInfo& vi, const ClipProperties& p) {
                 "\"pixel_type\": \"%s\", \"audio_samples_per_second\": %d, \"sample_type\": %d, \"nchannels\": %d, "
                 "\"num_audio_samples\": %" PRId64 ", \"variable_frame_rate\": %s, \"audio_offset\": %.6f, "
                 "\"rotation\": %d, \"field_order\": \"%s\", \"colour_matrix\": \"%s\", \"colour_range\": \"%s\", "
-                "\"sound_window\": %s}\n",
+                "\"sample_aspect_ratio\": \"%d:%d\", \"damaged_packets\": %" PRId64 ", \"sound_window\": %s}\n",
                 vi.width, vi.height, vi.fps_numerator, vi.fps_denominator, vi.num_frames, PixelTypeName(vi).c_str(),
                 vi.audio_samples_per_second, vi.sample_type, vi.nchannels, vi.num_audio_samples,
                 p.variable_rate ? "true" : "false", p.audio_offset, p.rotation, FieldOrderTag(p.field_order),
-                std::string(MatrixName(p.matrix)).c_str(), p.full_range ? "full" : "limited",
-                p.sound_window ? std::to_string(*p.sound_window).c_str() : "null");
+                std::string(MatrixName(p.matrix)).c_str(), p.full_range ? "full" : "limited", p.sample_aspect.num,
+                p.sample_aspect.den, p.damaged_packets, p.sound_window ? std::to_string(*p.sound_window).c_str() : "null");
   return text;
 }
 
@@ -90,6 +90,10 @@ std::string InfoText(const VideoInfo& vi, const ClipProperties& p) {
         {"field_order", std::string(FieldOrderName(p.field_order))},
         {"colour_matrix", std::string(MatrixName(p.matrix))},
         {"colour_range", p.full_range ? "full (0-255)" : "limited (16-235)"},
+        {"sample_aspect_ratio", std::to_string(p.sample_aspect.num) + ":" + std::to_string(p.sample_aspect.den) +
+                                    (p.sample_aspect == AspectRatio{} ? " (square pixels)" : "")},
+        {"damaged_packets", std::to_string(p.damaged_packets) +
+                                (p.damaged_packets ? " (passed over or concealed, as ffmpeg does)" : "")},
     };
     if (vi.HasAudio()) picture.insert(picture.begin() + 1, {"audio_offset", AudioOffset(p.audio_offset)});
     if (p.sound_window)

@@ -163,7 +163,8 @@ const std::vector<CommandRow>& Commands() {
        "  .y4m  the video, uncompressed (OUT '-' writes it to standard output)\n"
        "  .wav  the audio, in the clip's own sample type\n"
        "  .png  one frame (--start, default 0) as 8-bit RGB\n"
-       "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n",
+       "  .mkv  video and audio, lossless by default (FFV1; FLAC, or PCM for 8-bit, 32-bit and float)\n"
+       "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps for steps back (256).\n",
        "a script file, or a media file (opened as MediaSource)",
        {&kScriptText, &kOutput, &kStart, &kCount, &kProgress, &kQuiet, &kVcodec, &kAcodec, &kNoIndexCache},
        CheckRender},
@@ -172,7 +173,9 @@ const std::vector<CommandRow>& Commands() {
        "preview (SCRIPT | -e TEXT) [--port N] [--no-index-cache]",
        "Serves a page on this machine that shows the clip a script makes frame by frame, with its sound.\n"
        "Prints the page's address (http://127.0.0.1:PORT/?token=TOKEN) as the first line and serves until\n"
-       "interrupted (Ctrl-C). Only that address, token included, is let in.\n",
+       "interrupted (Ctrl-C). Only that address, token included, is let in.\n"
+       "FRAMESERVE_DECODE_CACHE_MIB=N: MiB of decoded pictures MediaSource keeps, so that after the first\n"
+       "step back into a group of pictures the next steps back are not decoded again (default 256).\n",
        "a script file; R on the page reads it again",
        {&kScriptText, &kPort, &kNoIndexCache}, nullptr},
       {"sync", Command::Kind::kSync, "measure how far a script's sound is from its picture, by flashes and beeps",

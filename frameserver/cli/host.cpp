@@ -101,8 +101,9 @@ std::filesystem::path ExecutableDirectory() {
   return self.parent_path();
 }
 
-Host::Host(const std::filesystem::path& executable_dir, const char* search_path) {
-  RegisterSources(env_);
+Host::Host(const std::filesystem::path& executable_dir, const char* search_path, const MediaSettings& media)
+    : media_(media) {
+  RegisterSources(env_, media_);
   RegisterFilters(env_);
   env_.AddFunction("LoadPlugin", "s", LoadPlugin, &loader_);
   for (const std::filesystem::path& directory : PluginDirectories(executable_dir, search_path))

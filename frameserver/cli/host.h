@@ -7,6 +7,7 @@
 #include "frameserver/cli/command_line.h"
 #include "frameserver/env/script_environment.h"
 #include "frameserver/loader/plugin_loader.h"
+#include "frameserver/sources/media_settings.h"
 
 namespace frameserve {
 
@@ -15,9 +16,9 @@ std::filesystem::path ExecutableDirectory();
 
 class Host {
  public:
-  // Registers the sources and LoadPlugin, then loads every plug-in of PluginDirectories(executable_dir,
-  // search_path).
-  Host(const std::filesystem::path& executable_dir, const char* search_path);
+  // Registers the sources (MediaSource with media) and LoadPlugin, then loads every plug-in of
+  // PluginDirectories(executable_dir, search_path).
+  Host(const std::filesystem::path& executable_dir, const char* search_path, const MediaSettings& media);
   Host(const Host&) = delete;  // LoadPlugin holds a pointer to the loader
   Host& operator=(const Host&) = delete;
 
@@ -30,7 +31,8 @@ class Host {
   const PluginLoader& Plugins() const { return loader_; }
 
  private:
-  ScriptEnvironment env_;  // first: it outlives the loader and every clip
+  MediaSettings media_;    // before the environment whose MediaSource reads it
+  ScriptEnvironment env_;  // it outlives the loader and every clip
   PluginLoader loader_;
 };
 

@@ -15,7 +15,7 @@ constexpr const PixelLayout& Layout(int code) { return *FindPixelLayout(code); }
 
 // YV12 and I420 differ only in the order of their planes in the host's buffer, which no file keeps.
 constexpr std::array kPixelFormats = {
-    // Decoded as planar 4:2:2 and packed by the source: FFMS2's own packing writes past its buffer.
+    // Decoded as planar 4:2:2 and packed by the source, in one loop for every layout and turn.
     PixelFormat{Layout(kPixelTypeYUY2), "YUY2", AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUV422P, "422"},
     PixelFormat{Layout(kPixelTypeYV12), "YV12", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, "420jpeg"},
     PixelFormat{Layout(kPixelTypeI420), "I420", AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV420P, "420jpeg"},

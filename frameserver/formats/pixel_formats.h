@@ -1,5 +1,5 @@
 // The host's facts of each pixel type, one row per type: what the interface says of its planes
-// (host/formats.h), what scripts and reports call it, and what FFmpeg, FFMS2 and files call it.
+// (host/formats.h), what scripts and reports call it, and what FFmpeg and files call it.
 #pragma once
 
 #include <string_view>
@@ -16,7 +16,7 @@ struct PixelFormat {
   PixelLayout layout;
   std::string_view name;         // as scripts and reports write it: "YV12"
   AVPixelFormat stored;          // the planes as writers store them, YUY2 unpacked: "yuv422p"
-  AVPixelFormat decoded;         // what FFMS2 is asked to decode to: planar for YUV, laid out by the source
+  AVPixelFormat decoded;         // the planes MediaSource makes a frame from: planar YUV, laid out by the source
   const char* y4m_colourspace;   // the C tag of a YUV4MPEG2 header; null for a type Y4M cannot hold
 };
 

@@ -37,8 +37,9 @@ FrameLayout LayoutFor(const VideoInfo& vi, int align) {
   int64_t bytes = pitch * vi.height;
   int64_t pitch_uv = 0, offset_u = 0, offset_v = 0;
   if (pixels.planar) {
-    pitch_uv = AlignUp(row_size >> pixels.chroma_shift_x, pitch_align);
-    const int64_t plane_uv = pitch_uv * (vi.height >> pixels.chroma_shift_y);
+    const auto rounded_up = [](int64_t size, int shift) { return (size + (1 << shift) - 1) >> shift; };
+    pitch_uv = AlignUp(rounded_up(row_size, pixels.chroma_shift_x), pitch_align);
+    const int64_t plane_uv = pitch_uv * rounded_up(vi.height, pixels.chroma_shift_y);
     offset_u = bytes;
     offset_v = bytes + plane_uv;
     bytes += 2 * plane_uv;
@@ -69,18 +70,43 @@ struct FramePool::Entry {
         buffer(storage.get(), static_cast<int>(bytes)),
         frame(&buffer, 0, 0, 0, 0) {}
 
-  bool Free() const { return frame.RefCount() == 0 && buffer.RefCount() == 0; }
+  // An adopted picture: pin, a second view of the buffer held for as long as the entry lives, keeps the
+  // buffer's count above 1, so the frame handed out is never writable.
+  Entry(uint8_t* data, int64_t bytes, std::shared_ptr<void> held)
+      : hold(std::move(held)), buffer(data, static_cast<int>(bytes)), frame(&buffer, 0, 0, 0, 0),
+        pin_frame(&buffer, 0, 0, 0, 0), pin(&pin_frame) {}
+
+  bool Adopted() const { return hold != nullptr; }
+  bool Free() const { return frame.RefCount() == 0 && (Adopted() || buffer.RefCount() == 0); }
 
   std::unique_ptr<uint8_t[], AlignedDelete> storage;
+  std::shared_ptr<void> hold;  // goes last, after the views of the memory it keeps
   VideoFrameBuffer buffer;
   VideoFrame frame;
+  VideoFrame pin_frame{&buffer, 0, 0, 0, 0};
+  PVideoFrame pin;
 };
 
 FramePool::FramePool() = default;
 FramePool::~FramePool() = default;
 
+// Adopted memory is not the pool's to hand out again: its entry goes once the frame is free.
+void FramePool::ReleaseAdopted() {
+  std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->Adopted() && e->Free(); });
+}
+
+PVideoFrame FramePool::Adopt(uint8_t* data, const FrameLayout& layout, std::shared_ptr<void> hold) {
+  ReleaseAdopted();
+  entries_.push_back(std::make_unique<Entry>(data, layout.bytes, std::move(hold)));
+  Entry& entry = *entries_.back();
+  entry.frame = VideoFrame(&entry.buffer, 0, layout.pitch, layout.row_size, layout.height, layout.offset_u,
+                           layout.offset_v, layout.pitch_uv);
+  return PVideoFrame(&entry.frame);
+}
+
 PVideoFrame FramePool::NewFrame(const VideoInfo& vi, int align) {
   const FrameLayout layout = LayoutFor(vi, align);
+  ReleaseAdopted();
   // Prefer a free buffer of exactly this size; else give a free one of another size new storage.
   auto free_of_size = std::find_if(entries_.begin(), entries_.end(), [&](const auto& e) {
     return e->Free() && e->buffer.Size() == layout.bytes;

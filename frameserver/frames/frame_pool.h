@@ -24,7 +24,8 @@ struct FrameLayout {
   int64_t bytes = 0;
 };
 
-// Throws frameserve::Error for a geometry no frame can have (negative, or past 2 GiB).
+// Throws frameserve::Error for a geometry no frame can have (negative, or past 2 GiB). Chroma planes of
+// odd sizes are rounded up, as files and FFmpeg store them.
 FrameLayout LayoutFor(const VideoInfo& vi, int align);
 
 class FramePool {
@@ -35,6 +36,12 @@ class FramePool {
   FramePool& operator=(const FramePool&) = delete;
 
   PVideoFrame NewFrame(const VideoInfo& vi, int align);
+
+  // A picture in memory the pool does not own (a decoder's reference-counted frame) as a frame, without
+  // a copy: layout places its planes from data on. hold keeps that memory alive, and is let go once
+  // the frame's counts have dropped to 0. Such a frame is never writable, since the decoder may still
+  // predict later pictures from it: a filter that wants to change it makes a frame of its own.
+  PVideoFrame Adopt(uint8_t* data, const FrameLayout& layout, std::shared_ptr<void> hold);
 
   // Buffers allocated over the pool's life: stays flat once rendering reaches a steady state.
   size_t Allocations() const { return allocations_; }
@@ -47,6 +54,8 @@ class FramePool {
 
  private:
   struct Entry;
+  void ReleaseAdopted();
+
   std::vector<std::unique_ptr<Entry>> entries_;
   size_t allocations_ = 0;
 };

@@ -24,7 +24,8 @@ struct PlaneSize {
 };
 
 // Planes as files and FFmpeg store them, chroma rounded up: 4:2:0 for YV12 and I420, 4:2:2 for YUY2.
-// The host's chroma planes round down; PaddedRow makes up the difference.
+// The host's 4:2:0 chroma planes round up as well; YUY2 of odd width has no V for its last pixel, which
+// PaddedRow makes up.
 std::vector<PlaneSize> StoredPlaneSizes(const VideoInfo& vi);
 
 class FramePlanes {
@@ -32,7 +33,7 @@ class FramePlanes {
   // Throws Error for a clip without video.
   explicit FramePlanes(const VideoInfo& vi);
 
-  // The frame's planes as the host holds them (chroma rounded down); valid while the frame lives and
+  // The frame's planes as the host holds them; valid while the frame lives and
   // until the next call.
   std::span<const PlaneView> Of(const PVideoFrame& frame);
 

@@ -51,8 +51,10 @@ bool FitsRate(std::span<const double> times, Rate rate) {
 
 FrameTimeline PlanFrames(std::span<const double> times, Rate nominal, std::optional<Rate> requested) {
   const Rate highest = HighestRate(times);
-  // A nominal rate above any the file reaches (a field rate, a time base) is no frame rate of it.
-  const Rate own = nominal.Known() && Fps(nominal) <= Fps(highest) * 1.01 ? nominal : highest;
+  // A nominal rate above any the file reaches (a field rate, a time base) is no frame rate of it; a
+  // single frame reaches no rate at all, so its stream's word stands.
+  const bool measured = times.size() >= 2;
+  const Rate own = nominal.Known() && (!measured || Fps(nominal) <= Fps(highest) * 1.01) ? nominal : highest;
   FrameTimeline plan;
   plan.rate = requested.value_or(own);
   plan.variable = !FitsRate(times, own);

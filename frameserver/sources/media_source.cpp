@@ -1,12 +1,11 @@
 // MediaSource(path, pixel_type, video_track, audio_track, fps_numerator, fps_denominator): a video and an
-// audio track of a media file, the video decoded by FFMS2 with frame-exact random access, the audio by
-// MediaAudio, on one timeline.
+// audio track of a media file on one timeline, both decoded with libavcodec: each frame found by its
+// timestamp in an index of the file's packets, the sound served by MediaAudio.
 //
 // Sample 0 of the audio is the moment frame 0 is shown, whatever the container does (streams starting
 // at different times, B-frame delays, edit lists, encoder priming): the video's start is taken from its
-// presentation timestamps as libavformat reads them, since FFMS2 times MPEG streams by their decode
-// timestamps, which run ahead of what is shown by the decoder's reordering delay; the audio's is where
-// ffmpeg places its first sample, after what its decoder skips.
+// presentation timestamps as libavformat reads them, the audio's is where ffmpeg places its first
+// sample, after what its decoder skips.
 //
 // A file with audio only makes a clip of 25 fps whose frames (empty, width 0) cover the audio, so
 // everything that counts in frames still sees its whole length.
@@ -16,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "frameserver/env/errors.h"
 #include "frameserver/env/script_environment.h"
-#include "frameserver/sources/ffms_call.h"
+#include "frameserver/sources/index_cache.h"
 #include "frameserver/sources/media_audio.h"
-#include "frameserver/sources/media_index.h"
-#include "frameserver/sources/media_input.h"
+#include "frameserver/sources/media_file.h"
+#include "frameserver/sources/media_settings.h"
 #include "frameserver/sources/media_video.h"
 #include "frameserver/sources/packet_index.h"
 #include "frameserver/sources/source_functions.h"
@@ -38,39 +38,16 @@ struct MediaOptions {
   std::optional<Rate> rate;
 };
 
-// The file's video tracks that hold anything, by FFMS2's track number (libavformat's stream index).
-std::vector<int> VideoTracks(FFMS_Index* index) {
+// The stream index of the index-th stream of a type that holds any packet; -1 when the file has no such
+// track and none was asked for by number.
+int ChooseTrack(const PacketIndex& index, AVMediaType type, std::optional<int> wanted, const std::string& path) {
   std::vector<int> tracks;
-  for (int i = 0; i < FFMS_GetNumTracks(index); ++i) {
-    FFMS_Track* track = FFMS_GetTrackFromIndex(index, i);
-    if (FFMS_GetTrackType(track) == FFMS_TYPE_VIDEO && FFMS_GetNumFrames(track) > 0) tracks.push_back(i);
-  }
-  return tracks;
-}
-
-// The file's audio streams that hold any packet, by libavformat's stream index.
-std::vector<int> AudioTracks(const PacketIndex& packets) {
-  std::vector<int> tracks;
-  for (const IndexedStream& stream : packets.streams)
-    if (stream.type == AVMEDIA_TYPE_AUDIO && !stream.packets.empty()) tracks.push_back(stream.stream);
-  return tracks;
-}
-
-// The file opened for a pass over its audio packets: the other streams' packets are skipped unread.
-AvPtr<AVFormatContext> OpenAudioInput(const std::string& path) {
-  AvPtr<AVFormatContext> input = OpenMediaInput(path);
-  for (unsigned i = 0; i < input->nb_streams; ++i)
-    if (input->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) input->streams[i]->discard = AVDISCARD_ALL;
-  return input;
-}
-
-// The wanted one of a kind's tracks (default the first); -1 when the file has no such track and none was
-// asked for by number.
-int ChooseTrack(const std::vector<int>& tracks, const std::string& kind, std::optional<int> wanted,
-                const std::string& path) {
+  for (const IndexedStream& stream : index.streams)
+    if (stream.type == type && !stream.packets.empty()) tracks.push_back(stream.stream);
   const int chosen = wanted.value_or(0);
   if (chosen >= 0 && chosen < static_cast<int>(tracks.size())) return tracks[static_cast<size_t>(chosen)];
   if (!wanted) return -1;
+  const std::string kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   const size_t count = tracks.size();
   throw ScriptError("MediaSource: there is no " + kind + "_track " + std::to_string(chosen) + ": '" + path +
                     "' has " + (count == 0 ? "no " + kind + " track" :
@@ -80,26 +57,24 @@ int ChooseTrack(const std::vector<int>& tracks, const std::string& kind, std::op
 
 class MediaSource final : public IClip {
  public:
-  MediaSource(const std::string& path, const MediaOptions& options) : path_(path) {
-    InitFfms();
-    FfmsHandle<FFMS_Index> index = IndexMedia(path);
-    // Every audio packet of the file, from one pass over it. The video still has FFMS2's index, so the
-    // video's packets are skipped unread for now.
-    const PacketIndex packets = ScanPackets(*OpenAudioInput(path));
-    const int video_track = ChooseTrack(VideoTracks(index.get()), "video", options.video_track, path);
-    const int audio_track = ChooseTrack(AudioTracks(packets), "audio", options.audio_track, path);
+  MediaSource(const std::string& path, const MediaOptions& options, const MediaSettings& settings)
+      : path_(path), file_(path), index_(IndexMedia(file_, settings.index)) {
+    const int video_track = ChooseTrack(index_, AVMEDIA_TYPE_VIDEO, options.video_track, path);
+    const int audio_track = ChooseTrack(index_, AVMEDIA_TYPE_AUDIO, options.audio_track, path);
     if (video_track < 0 && audio_track < 0) throw MediaError("MediaSource: '" + path + "' has no video or audio track");
-    const std::vector<StreamFacts> facts = ProbeStreams(path);
+    const std::vector<StreamFacts> facts = ProbeStreams(file_.Format());
     const auto facts_of = [&](int track) {
       return track < static_cast<int>(facts.size()) ? facts[static_cast<size_t>(track)] : StreamFacts{};
     };
     if (video_track >= 0) {
-      video_.emplace(path, video_track, index.get(), options.pixel_type, facts_of(video_track), options.rate);
+      video_.emplace(file_, *index_.Find(video_track), options.pixel_type, facts_of(video_track), options.rate,
+                     settings.decoded_cache_bytes);
       video_->Describe(vi_);
       video_->Describe(properties_);
     }
+    properties_.damaged_packets = index_.damaged_packets;
     if (audio_track >= 0) {
-      audio_.emplace(path, audio_track, *packets.Find(audio_track));
+      audio_.emplace(path, audio_track, *index_.Find(audio_track));
       audio_->Describe(vi_);
       if (video_) {
         properties_.audio_offset = audio_->StartTime() - facts_of(video_track).start;
@@ -120,7 +95,8 @@ class MediaSource final : public IClip {
 
   PVideoFrame GetFrame(int n, IScriptEnvironment* env) override {
     if (!video_) throw MediaError("MediaSource: '" + path_ + "' has no video");
-    return video_->Frame(std::clamp(n, 0, vi_.num_frames - 1), vi_, env);
+    // The host's environment is the only one there is: its frame pool holds the decoder's pictures.
+    return video_->Frame(std::clamp(n, 0, vi_.num_frames - 1), vi_, *static_cast<ScriptEnvironment*>(env));
   }
   bool GetParity(int) override { return properties_.field_order == FieldOrder::kTopFirst; }
   void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment*) override {
@@ -134,6 +110,8 @@ class MediaSource final : public IClip {
 
  private:
   std::string path_;
+  MediaFile file_;    // the video's demuxer
+  PacketIndex index_;
   std::optional<MediaVideo> video_;
   std::optional<MediaAudio> audio_;
   int64_t audio_shift_ = 0;  // clip sample of the stream's first sample
@@ -157,7 +135,7 @@ std::optional<Rate> ChosenRate(const AVSValue& numerator, const AVSValue& denomi
 
 }  // namespace
 
-AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) {
+AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment* env) {
   const char* path = args[0].AsString("");
   const char* pixel_type = args[1].AsString(nullptr);
   MediaOptions options;
@@ -167,11 +145,11 @@ AVSValue CreateMediaSource(AVSValue args, void* user_data, IScriptEnvironment*) 
   options.video_track = OptionalInt(args[2]);
   options.audio_track = OptionalInt(args[3]);
   options.rate = ChosenRate(args[4], args[5]);
-  auto* source = new MediaSource(path, options);
+  auto* source = new MediaSource(path, options, *static_cast<const MediaSettings*>(user_data));
   const PClip clip(source);
-  auto& env = *static_cast<ScriptEnvironment*>(user_data);
-  env.SetResultProperties(clip, source->Properties());
-  env.NoteInput(path);
+  auto& environment = *static_cast<ScriptEnvironment*>(env);
+  environment.SetResultProperties(clip, source->Properties());
+  environment.NoteInput(path);
   return clip;
 }
 

@@ -1,5 +1,6 @@
 #include "frameserver/sources/media_video.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -7,6 +8,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "frameserver/env/errors.h"
 #include "frameserver/formats/picture_tags.h"
 #include "frameserver/formats/pixel_formats.h"
 #include "frameserver/sources/turned_copy.h"
@@ -22,18 +24,6 @@ int DefaultPixelType(int source_format) {
   const bool yuv422 = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3 &&
                       desc->log2_chroma_w == 1 && desc->log2_chroma_h == 0;
   return yuv422 ? kPixelTypeYUY2 : kPixelTypeYV12;
-}
-
-// Seconds from the first frame at which each frame is shown, in the order FFMS2 numbers them.
-std::vector<double> FrameTimes(FFMS_VideoSource* source, int frames) {
-  FFMS_Track* track = FFMS_GetTrackFromVideo(source);
-  const FFMS_TrackTimeBase& base = *FFMS_GetTimeBase(track);
-  const double seconds_per_tick = static_cast<double>(base.Num) / static_cast<double>(base.Den) / 1000.0;
-  std::vector<double> times;
-  for (int n = 0; n < frames; ++n)
-    times.push_back(static_cast<double>(FFMS_GetFrameInfo(track, n)->PTS - FFMS_GetFrameInfo(track, 0)->PTS) *
-                    seconds_per_tick);
-  return times;
 }
 
 // The host frame's planes as grids of the decoded planes' samples.
@@ -57,42 +47,44 @@ std::vector<SampleGrid<uint8_t>> HostGrids(const PVideoFrame& frame, const Video
   return {{base, pitch, layout.bytes_per_pixel, w, h}};
 }
 
+// Field order as the decoded picture has it: it outranks the container, which may say nothing (DV) or
+// the opposite (H.264 in Matroska).
+FieldOrder PictureFieldOrder(const AVFrame& picture, FieldOrder container) {
+  if (!picture.interlaced_frame) return container;
+  return picture.top_field_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
+}
+
 }  // namespace
 
-MediaVideo::MediaVideo(const std::string& path, int track, FFMS_Index* index, int pixel_type,
-                       const StreamFacts& facts, std::optional<Rate> rate)
-    : decode_failure_("cannot decode the video of '" + path + "'"), facts_(facts) {
-  // 0 threads: as many decoding threads as FFMS2 sees fit.
-  source_.reset(CallFfms(decode_failure_, [&](FFMS_ErrorInfo* e) {
-    return FFMS_CreateVideoSource(path.c_str(), track, index, 0, FFMS_SEEK_NORMAL, e);
-  }));
-  const FFMS_Frame& first = Decode(0);
-  width_ = first.EncodedWidth;
-  height_ = first.EncodedHeight;
-  if (!facts_.matrix_tagged)  // the usual convention for untagged video
-    facts_.matrix = height_ >= 720 ? ColourMatrix::kBt709 : ColourMatrix::kBt601;
-  const int encoded_format = first.EncodedPixelFormat;  // first is FFMS2's until the format changes
-  pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(encoded_format);
+MediaVideo::MediaVideo(MediaFile& file, const IndexedStream& packets, int pixel_type, const StreamFacts& facts,
+                       std::optional<Rate> rate, int64_t cache_bytes)
+    : path_(file.Path()), seeker_(file.Format(), packets, file.Path(), cache_bytes), facts_(facts) {
+  if (seeker_.Count() == 0) throw MediaError("MediaSource: the video of '" + path_ + "' holds no picture");
+  const AVFrame& first = seeker_.Picture(0);
+  ReadPictureFacts(file.Format(), *file.Format().streams[packets.stream], first);
+  pixel_type_ = pixel_type != kPixelTypeNone ? pixel_type : DefaultPixelType(first.format);
   const PixelFormat& format = PixelFormatOf(pixel_type_);
-  decoded_format_ = format.decoded;
-  convert_failure_ = "cannot convert the video of '" + path + "' to " + std::string(format.name);
-  // Turning YUV into RGB needs the matrix; for an untagged stream, tell FFMS2 the one we took (before
-  // the output format, which sets up its scaler).
-  if (!format.layout.yuv && !facts_.matrix_tagged) {
-    const int range = facts_.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
-    CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
-      return FFMS_SetInputFormatV(source_.get(), AvColourSpace(facts_.matrix), range, encoded_format, e);
-    });
+  converter_.emplace(format.decoded, width_, height_, facts_.matrix, facts_.full_range,
+                     "cannot convert the video of '" + path_ + "' to " + std::string(format.name));
+  converter_->Convert(first);  // a conversion that cannot be made fails here, not on some later frame
+  timeline_ = PlanFrames(seeker_.Times(), facts_.nominal_rate, rate);
+}
+
+void MediaVideo::ReadPictureFacts(const AVFormatContext& format, const AVStream& stream, const AVFrame& first) {
+  width_ = first.width;
+  height_ = first.height;
+  if (!facts_.matrix_tagged) {
+    const std::optional<ColourMatrix> matrix = MatrixOfAv(first.colorspace);
+    facts_.matrix_tagged = matrix.has_value();
+    // The usual convention for untagged video.
+    facts_.matrix = matrix.value_or(height_ >= 720 ? ColourMatrix::kBt709 : ColourMatrix::kBt601);
   }
-  // FFMS2 converts only when it must: a source already in the decoded format is copied unchanged.
-  const int formats[] = {decoded_format_, -1};
-  CallFfms(convert_failure_, [&](FFMS_ErrorInfo* e) {
-    return FFMS_SetOutputFormatV2(source_.get(), formats, width_, height_, FFMS_RESIZER_BICUBIC, e);
-  });
-  DecodeConverted(0);  // a conversion that cannot be made fails here, not on some later frame
-  const int frames = FFMS_GetVideoProperties(source_.get())->NumFrames;
-  const std::vector<double> times = FrameTimes(source_.get(), frames);
-  timeline_ = PlanFrames(times, facts_.nominal_rate, rate);
+  facts_.full_range = facts_.full_range || first.color_range == AVCOL_RANGE_JPEG ||
+                      PictureConverter::FullRangeFormat(first.format);
+  facts_.field_order = PictureFieldOrder(first, facts_.field_order);
+  const AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(&format),
+                                                      const_cast<AVStream*>(&stream), const_cast<AVFrame*>(&first));
+  if (sar.num > 0 && sar.den > 0) facts_.sample_aspect = ReducedAspect(sar.num, sar.den);
 }
 
 void MediaVideo::Describe(VideoInfo& vi) const {
@@ -111,30 +103,50 @@ void MediaVideo::Describe(ClipProperties& properties) const {
   properties.field_order = facts_.field_order;
   properties.rotation = facts_.rotation;
   properties.variable_rate = timeline_.variable;
+  const bool turned = facts_.rotation == 90 || facts_.rotation == 270;
+  properties.sample_aspect = turned ? AspectRatio{facts_.sample_aspect.den, facts_.sample_aspect.num} : facts_.sample_aspect;
 }
 
-const FFMS_Frame& MediaVideo::Decode(int n) {
-  return *CallFfms(decode_failure_, [&](FFMS_ErrorInfo* e) { return FFMS_GetFrame(source_.get(), n, e); });
+// The decoder's picture itself as the host frame, when its planes already lie as a host frame's do: in
+// one buffer, the two chroma planes with one pitch, upright and in the clip's own format.
+PVideoFrame MediaVideo::Adopted(const AVFrame& picture, ScriptEnvironment& env) const {
+  const PixelFormat& format = PixelFormatOf(pixel_type_);
+  if (!format.layout.planar || facts_.rotation != 0 || !PictureConverter::SameLayout(picture.format, format.decoded) ||
+      !picture.buf[0] || picture.buf[1] || picture.linesize[0] <= 0 || picture.linesize[1] <= 0 ||
+      picture.linesize[1] != picture.linesize[2] || picture.width != width_ || picture.height != height_)
+    return {};
+  const uint8_t* begin = picture.buf[0]->data;
+  const uint8_t* end = begin + picture.buf[0]->size;
+  const int chroma_height = (picture.height + 1) / 2;
+  for (int plane = 0; plane < 3; ++plane) {
+    const int rows = plane == 0 ? picture.height : chroma_height;
+    if (picture.data[plane] < begin || picture.data[plane] + int64_t{picture.linesize[plane]} * rows > end) return {};
+  }
+  if (picture.data[1] < picture.data[0] || picture.data[2] < picture.data[0]) return {};
+  FrameLayout layout;
+  layout.row_size = picture.width;
+  layout.height = picture.height;
+  layout.pitch = picture.linesize[0];
+  layout.pitch_uv = picture.linesize[1];
+  layout.offset_u = static_cast<int>(picture.data[1] - picture.data[0]);
+  layout.offset_v = static_cast<int>(picture.data[2] - picture.data[0]);
+  layout.bytes = end - picture.data[0];
+  AvPtr<AVFrame> reference = NewFrame();
+  if (av_frame_ref(reference.get(), &picture) < 0) throw std::bad_alloc();
+  std::shared_ptr<AVFrame> hold(reference.release(), [](AVFrame* f) { av_frame_free(&f); });
+  return env.Frames().Adopt(picture.data[0], layout, std::move(hold));
 }
 
-// FFMS2 picks the least lossy format of those it is offered, which need not be the one it was offered.
-const FFMS_Frame& MediaVideo::DecodeConverted(int n) {
-  const FFMS_Frame& frame = Decode(n);
-  if (frame.ConvertedPixelFormat != decoded_format_ || frame.ScaledWidth != width_ || frame.ScaledHeight != height_)
-    throw MediaError("MediaSource: " + convert_failure_ + ": FFMS2 made another format");
-  return frame;
-}
-
-PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, IScriptEnvironment* env) {
-  const FFMS_Frame& decoded = DecodeConverted(timeline_.SourceFrame(n));
+PVideoFrame MediaVideo::Frame(int n, const VideoInfo& vi, ScriptEnvironment& env) {
+  const AVFrame& picture = converter_->Convert(seeker_.Picture(timeline_.SourceFrame(n)));
+  if (PVideoFrame adopted = Adopted(picture, env)) return adopted;
   const PixelLayout& layout = PixelFormatOf(pixel_type_).layout;
   const int bytes = DecodedSampleBytes(layout);
-  PVideoFrame frame = env->NewVideoFrame(vi);
+  PVideoFrame frame = env.NewVideoFrame(vi);
   const std::vector<SampleGrid<uint8_t>> grids = HostGrids(frame, vi, layout);
   for (size_t plane = 0; plane < grids.size(); ++plane) {
     const bool chroma = plane > 0;
-    // FFMS2's line sizes may be unpadded, even odd: every row is addressed through its own pitch.
-    const SampleGrid<const uint8_t> from{decoded.Data[plane], decoded.Linesize[plane], bytes, 0, 0,
+    const SampleGrid<const uint8_t> from{picture.data[plane], picture.linesize[plane], bytes, 0, 0,
                                          chroma ? 1 << layout.chroma_shift_x : 1, chroma ? 1 << layout.chroma_shift_y : 1};
     CopyTurned(from, width_, height_, grids[plane], (360 - facts_.rotation) % 360, bytes);
   }

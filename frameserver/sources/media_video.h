@@ -1,13 +1,17 @@
-// MediaSource's video: one FFMS2 video source, served at a constant rate, turned upright, converted to
-// the clip's pixel type and copied into the host's frames.
+// MediaSource's video: one stream of a media file, its pictures found by their timestamps, served at a
+// constant rate, turned upright and in the clip's pixel type; the decoder's own pictures where they
+// already are what the clip shows, a copy only where the picture must change.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "frameserver/env/clip_properties.h"
-#include "frameserver/sources/ffms_call.h"
+#include "frameserver/env/script_environment.h"
+#include "frameserver/sources/frame_seeker.h"
 #include "frameserver/sources/frame_timeline.h"
+#include "frameserver/sources/media_file.h"
+#include "frameserver/sources/picture_convert.h"
 #include "frameserver/sources/stream_facts.h"
 #include "host/plugin_interface.h"
 
@@ -15,30 +19,30 @@ namespace frameserve {
 
 class MediaVideo {
  public:
-  // pixel_type kPixelTypeNone picks the type nearest the source: YUY2 for 4:2:2, else YV12. rate: the
-  // constant rate to serve at, when the user chose one.
-  MediaVideo(const std::string& path, int track, FFMS_Index* index, int pixel_type, const StreamFacts& facts,
-             std::optional<Rate> rate);
+  // packets: the stream's own, from file's index; both must outlive this. pixel_type kPixelTypeNone
+  // picks the type nearest the source: YUY2 for 4:2:2, else YV12. rate: the constant rate to serve at,
+  // when the user chose one. cache_bytes: the pictures kept for stepping back.
+  MediaVideo(MediaFile& file, const IndexedStream& packets, int pixel_type, const StreamFacts& facts,
+             std::optional<Rate> rate, int64_t cache_bytes);
 
   // Fills the video half of a clip's properties, and what the host keeps beside them.
   void Describe(VideoInfo& vi) const;
   void Describe(ClipProperties& properties) const;
 
-  // Frame n, which must lie in the clip, in a new frame of vi's geometry.
-  PVideoFrame Frame(int n, const VideoInfo& vi, IScriptEnvironment* env);
+  // Frame n, which must lie in the clip, of vi's geometry.
+  PVideoFrame Frame(int n, const VideoInfo& vi, ScriptEnvironment& env);
 
  private:
-  const FFMS_Frame& Decode(int n);
-  const FFMS_Frame& DecodeConverted(int n);
+  void ReadPictureFacts(const AVFormatContext& format, const AVStream& stream, const AVFrame& first);
+  PVideoFrame Adopted(const AVFrame& picture, ScriptEnvironment& env) const;
 
-  FfmsHandle<FFMS_VideoSource> source_;
-  std::string decode_failure_;
-  std::string convert_failure_;
+  std::string path_;
+  FrameSeeker seeker_;
   StreamFacts facts_;
   FrameTimeline timeline_;
-  int pixel_type_;
-  int decoded_format_;  // what FFMS2 is asked for: planar, or packed RGB; we lay it out ourselves
-  int width_, height_;  // as decoded, before turning
+  int pixel_type_ = kPixelTypeNone;
+  int width_ = 0, height_ = 0;  // as decoded, before turning
+  std::optional<PictureConverter> converter_;
 };
 
 }  // namespace frameserve

@@ -11,9 +11,14 @@ int PixelTypeByName(const char* name) {
 }
 
 void RegisterSources(ScriptEnvironment& env) {
+  static const MediaSettings kDefaults;
+  RegisterSources(env, kDefaults);
+}
+
+void RegisterSources(ScriptEnvironment& env, const MediaSettings& settings) {
   env.AddFunction("MediaSource",
                   "s[pixel_type]s[video_track]i[audio_track]i[fps_numerator]i[fps_denominator]i",
-                  CreateMediaSource, &env);
+                  CreateMediaSource, const_cast<MediaSettings*>(&settings));
   env.AddFunction("TestSource",
                   "[width]i[height]i[pixel_type]s[fps_numerator]i[fps_denominator]i[frames]i"
                   "[audio_rate]i[channels]i[sample_type]s[audio]b",

@@ -1,7 +1,6 @@
 #include "frameserver/sources/stream_facts.h"
 
 #include <cmath>
-#include <memory>
 #include <optional>
 
 extern "C" {
@@ -9,15 +8,10 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
-#include "frameserver/env/errors.h"
 #include "frameserver/formats/picture_tags.h"
 
 namespace frameserve {
 namespace {
-
-struct InputCloser {
-  void operator()(AVFormatContext* p) const { avformat_close_input(&p); }
-};
 
 // The display matrix's counter-clockwise turn, as ffprobe reports it (-90 as 270).
 int RotationOf(const AVStream& stream) {
@@ -29,7 +23,7 @@ int RotationOf(const AVStream& stream) {
   return ((degrees % 360) + 360) % 360;
 }
 
-StreamFacts FactsOf(const AVStream& stream) {
+StreamFacts FactsOf(const AVFormatContext& input, const AVStream& stream) {
   const AVCodecParameters& codec = *stream.codecpar;
   StreamFacts facts;
   if (stream.start_time != AV_NOPTS_VALUE) facts.start = static_cast<double>(stream.start_time) * av_q2d(stream.time_base);
@@ -37,6 +31,10 @@ StreamFacts FactsOf(const AVStream& stream) {
   facts.rotation = RotationOf(stream);
   facts.field_order = FieldOrderOfAv(codec.field_order);
   facts.full_range = codec.color_range == AVCOL_RANGE_JPEG;
+  // The container's ratio where it says one, else the codec's, as ffprobe reads it; unknown is square.
+  const AVRational sar = av_guess_sample_aspect_ratio(const_cast<AVFormatContext*>(&input),
+                                                      const_cast<AVStream*>(&stream), nullptr);
+  if (sar.num > 0 && sar.den > 0) facts.sample_aspect = ReducedAspect(sar.num, sar.den);
   const std::optional<ColourMatrix> matrix = MatrixOfAv(codec.color_space);
   facts.matrix_tagged = matrix.has_value();
   facts.matrix = matrix.value_or(ColourMatrix::kBt601);  // untagged: the size decides, later
@@ -45,16 +43,9 @@ StreamFacts FactsOf(const AVStream& stream) {
 
 }  // namespace
 
-std::vector<StreamFacts> ProbeStreams(const std::string& path) {
-  AVFormatContext* opened = nullptr;
-  if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
-    throw MediaError("MediaSource: cannot open '" + path + "': not a media file, or a damaged one");
-  const std::unique_ptr<AVFormatContext, InputCloser> input(opened);
-  // Start times and rates are settled only once a few packets of each stream have been read.
-  if (avformat_find_stream_info(input.get(), nullptr) < 0)
-    throw MediaError("MediaSource: cannot read the streams of '" + path + "'");
+std::vector<StreamFacts> ProbeStreams(const AVFormatContext& input) {
   std::vector<StreamFacts> facts;
-  for (unsigned i = 0; i < input->nb_streams; ++i) facts.push_back(FactsOf(*input->streams[i]));
+  for (unsigned i = 0; i < input.nb_streams; ++i) facts.push_back(FactsOf(input, *input.streams[i]));
   return facts;
 }
 

@@ -1,11 +1,15 @@
 // What the container and the codec parameters say about a file's streams, read with libavformat the way
 // ffprobe reads them: when each stream starts, the nominal frame rate, the display rotation, the field
-// order and the colours. FFMS2 decodes; these facts line its output up with what players show.
+// order, the pixels' shape and the colours. The decoded pictures may say more (stream_facts of MediaVideo).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "frameserver/env/clip_properties.h"
 
@@ -25,10 +29,10 @@ struct StreamFacts {
   bool matrix_tagged = false;  // video: the stream says its matrix; else the size decides
   ColourMatrix matrix = ColourMatrix::kBt601;
   bool full_range = false;
+  AspectRatio sample_aspect;   // video: the shape of a pixel, as ffprobe's sample_aspect_ratio
 };
 
-// The facts of every stream of path, by libavformat's stream index, which is FFMS2's track number.
-// Throws MediaError naming the path when the file cannot be probed.
-std::vector<StreamFacts> ProbeStreams(const std::string& path);
+// The facts of every stream of an opened file, by libavformat's stream index.
+std::vector<StreamFacts> ProbeStreams(const AVFormatContext& input);
 
 }  // namespace frameserve

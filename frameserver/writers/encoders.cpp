@@ -146,6 +146,7 @@ void Encoder::Open() {
   }
   CheckAv(avcodec_parameters_from_context(stream_->codecpar, context_.get()), "cannot set up " + what_);
   stream_->time_base = context_->time_base;
+  stream_->sample_aspect_ratio = context_->sample_aspect_ratio;  // the muxer writes the display size from it
 }
 
 void Encoder::Send(const AVFrame* frame) {
@@ -170,7 +171,7 @@ VideoEncoder::VideoEncoder(AVFormatContext* muxer, OutputFile& out, const VideoI
   c->height = vi.height;
   c->time_base = {static_cast<int>(vi.fps_denominator), static_cast<int>(vi.fps_numerator)};
   c->framerate = {static_cast<int>(vi.fps_numerator), static_cast<int>(vi.fps_denominator)};
-  c->sample_aspect_ratio = {1, 1};
+  c->sample_aspect_ratio = {properties.sample_aspect.num, properties.sample_aspect.den};
   c->pix_fmt = ChoosePixelFormat(Codec(), own);
   if (!(av_pix_fmt_desc_get(c->pix_fmt)->flags & AV_PIX_FMT_FLAG_RGB)) {
     c->color_range = properties.full_range ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;

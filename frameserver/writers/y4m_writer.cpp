@@ -10,13 +10,15 @@
 namespace frameserve {
 namespace {
 
-// I: the fields' order (p progressive, t top first, b bottom first). Full range is FFmpeg's extension.
+// I: the fields' order (p progressive, t top first, b bottom first); A: the pixels' shape. Full range is
+// FFmpeg's extension.
 std::string Header(const VideoInfo& vi, const ClipProperties& properties, const char* colourspace) {
   const char interlacing = properties.field_order == FieldOrder::kTopFirst      ? 't'
                            : properties.field_order == FieldOrder::kBottomFirst ? 'b'
                                                                                 : 'p';
   return "YUV4MPEG2 W" + std::to_string(vi.width) + " H" + std::to_string(vi.height) + " F" +
-         std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " I" + interlacing + " A1:1 C" +
+         std::to_string(vi.fps_numerator) + ":" + std::to_string(vi.fps_denominator) + " I" + interlacing + " A" + std::to_string(properties.sample_aspect.num) +
+         ":" + std::to_string(properties.sample_aspect.den) + " C" +
          colourspace + (properties.full_range ? " XCOLORRANGE=FULL" : "") + "\n";
 }
 

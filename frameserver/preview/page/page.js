@@ -122,13 +122,20 @@
     return image && decode(image);
   };
 
+  // Pixels that are not square (PAL 4:3 is 16:15) are drawn as wide as a player shows them.
+  function displayWidth(width) {
+    const [num, den] = ((clip && clip.sample_aspect_ratio) || '1:1').split(':').map(Number);
+    return num > 0 && den > 0 ? Math.round(width * num / den) : width;
+  }
+
   function draw(picture) {
     const canvas = $('picture');
-    if (canvas.width !== picture.bitmap.width || canvas.height !== picture.bitmap.height) {
-      canvas.width = picture.bitmap.width;
+    const width = displayWidth(picture.bitmap.width);
+    if (canvas.width !== width || canvas.height !== picture.bitmap.height) {
+      canvas.width = width;
       canvas.height = picture.bitmap.height;
     }
-    canvas.getContext('2d').drawImage(picture.bitmap, 0, 0);
+    canvas.getContext('2d').drawImage(picture.bitmap, 0, 0, width, picture.bitmap.height);
     canvas.dataset.format = picture.format;
     canvas.dataset.frame = picture.frame;
   }

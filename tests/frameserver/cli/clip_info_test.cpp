@@ -17,12 +17,15 @@ TEST(ClipInfo, JsonHasEveryProperty) {
   props.rotation = 90;
   props.field_order = frameserve::FieldOrder::kBottomFirst;
   props.matrix = frameserve::ColourMatrix::kBt709;
+  props.sample_aspect = {16, 15};
+  props.damaged_packets = 3;
   props.sound_window = 4;
   EXPECT_EQ(frameserve::InfoJson(vi, props),
             "{\"width\": 640, \"height\": 480, \"fps_numerator\": 25, \"fps_denominator\": 1, \"num_frames\": 250, "
             "\"pixel_type\": \"YV12\", \"audio_samples_per_second\": 48000, \"sample_type\": 2, \"nchannels\": 2, "
             "\"num_audio_samples\": 480000, \"variable_frame_rate\": true, \"audio_offset\": -0.021333, "
             "\"rotation\": 90, \"field_order\": \"bff\", \"colour_matrix\": \"bt709\", \"colour_range\": \"limited\", "
+            "\"sample_aspect_ratio\": \"16:15\", \"damaged_packets\": 3, "
             "\"sound_window\": 4}\n");
   EXPECT_NE(frameserve::InfoText(vi, props).find("sound_window:             4 frames on each side (SoundTrace)\n"),
             std::string::npos);
@@ -59,7 +62,9 @@ TEST(ClipInfo, TextLinesWithDurations) {
             "rotation:                 0\n"
             "field_order:              top field first\n"
             "colour_matrix:            bt601\n"
-            "colour_range:             full (0-255)\n");
+            "colour_range:             full (0-255)\n"
+            "sample_aspect_ratio:      1:1 (square pixels)\n"
+            "damaged_packets:          0\n");
   const std::string silent = frameserve::InfoText(Video(8, 8, kPixelTypeYV12, 90000), {});
   EXPECT_NE(silent.find("num_frames:               90000 (1:00:00.000)\n"), std::string::npos) << silent;
   EXPECT_NE(silent.find("audio_samples_per_second: 0 (no audio)\n"), std::string::npos) << silent;

@@ -30,6 +30,7 @@ TEST_F(EndToEnd, InfoOfTestSource) {
             "\"pixel_type\": \"YV12\", \"audio_samples_per_second\": 48000, \"sample_type\": 2, \"nchannels\": 2, "
             "\"num_audio_samples\": 19200, \"variable_frame_rate\": false, \"audio_offset\": 0.000000, "
             "\"rotation\": 0, \"field_order\": \"progressive\", \"colour_matrix\": \"bt601\", \"colour_range\": \"limited\", "
+            "\"sample_aspect_ratio\": \"1:1\", \"damaged_packets\": 0, "
             "\"sound_window\": null}\n");
   // A SoundTrace's window, as the plug-in clamps it, stays with the clip through later filters.
   const ToolResult traced = Tool("info -e 'TestSource(width=64, height=48).SoundTrace(frames=12).CacheAudio()' --json");

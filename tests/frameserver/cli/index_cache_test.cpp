@@ -2,11 +2,14 @@
 // another file's is rebuilt, never trusted; a cache that cannot be written only costs the time; and it
 // can be turned off.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,65 @@ TEST_F(IndexCache, TurnedOffByOptionOrEnvironment) {
   EXPECT_FALSE(fs::exists(CacheHome()));
   EXPECT_EQ(Frames("clip.mp4"), "50");  // and on again without them
   EXPECT_EQ(CacheFiles().size(), 1u);
+}
+
+// Whatever another user or a crash left at the cache's names is never followed, read whole or waited on:
+// links at the cache file's name and at its temporary name leave what they point to untouched, and a
+// directory, a FIFO or a link to an endless device at the name only cost an index made anew.
+TEST_F(IndexCache, WhatSitsAtTheCacheNamesIsNeverFollowedNorTrusted) {
+  Mp4();
+  ASSERT_EQ(Frames("clip.mp4"), "50");
+  const fs::path cached = CacheOf("clip.mp4"), temporary = cached.string() + ".tmp";
+  ASSERT_FALSE(cached.empty());
+  const fs::path victim = dir / "victim.txt";
+  const std::string precious = "not the cache's to touch\n";
+  std::ofstream(victim) << precious;
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"a link at the cache file's name", [&] { fs::create_symlink(victim, cached); }},
+      {"a link at the temporary name", [&] { fs::create_symlink(victim, temporary); }},
+      {"links at both", [&] { fs::create_symlink(victim, cached), fs::create_symlink(victim, temporary); }},
+      {"a directory", [&] { fs::create_directory(cached); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(cached.c_str(), 0600), 0); }},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", cached); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(cached);
+    fs::remove(temporary);
+    c.plant();
+    EXPECT_EQ(Frames("clip.mp4"), "50");
+    EXPECT_EQ(ReadBytes(victim), precious);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cached))) << "not replaced by an index";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    EXPECT_EQ(Frames("clip.mp4"), "50");  // and read back
+  }
+  // What cannot be replaced is left alone, and the file is indexed each time.
+  fs::remove(cached);
+  fs::create_directories(cached / "inside");
+  EXPECT_EQ(Frames("clip.mp4"), "50");
+  EXPECT_TRUE(fs::is_directory(cached / "inside"));
+}
+
+// A file rewritten in place, its size and modification time put back, is a new file to the cache: the
+// key holds its change time and inode too.
+TEST_F(IndexCache, AFileRewrittenWithItsTimePutBackIsIndexedAgain) {
+  const fs::path clip = Mp4();
+  ASSERT_EQ(Frames("clip.mp4"), "50");
+  const fs::path cached = CacheOf("clip.mp4");
+  const ino_t before = Inode(cached);
+  const std::string bytes = ReadBytes(clip);
+  struct stat st = {};
+  ASSERT_EQ(stat(clip.c_str(), &st), 0);
+  usleep(20000);  // a change time the clock can tell apart
+  std::ofstream(clip, std::ios::binary | std::ios::trunc) << bytes;
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, clip.c_str(), times, 0), 0);
+  EXPECT_EQ(Frames("clip.mp4"), "50");
+  EXPECT_NE(Inode(cached), before) << "the old index was trusted";
 }
 
 }  // namespace

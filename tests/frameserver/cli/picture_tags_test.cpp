@@ -88,4 +88,20 @@ TEST_F(PictureTags, FullRangeIsSaidWhereTheFormatCanSayIt) {
   }
 }
 
+// PAL DV: pixels 16:15 as wide as tall, fields bottom first, as ffprobe reads the file; every output
+// says so.
+TEST_F(PictureTags, PalDvKeepsItsPixelShapeAndFieldOrder) {
+  Make("pal.dv", "-f lavfi -i testsrc2=size=720x576:rate=25:duration=0.2 -pix_fmt yuv420p -c:v dvvideo -f dv");
+  EXPECT_EQ(Probe(dir / "pal.dv", "v:0", "stream=sample_aspect_ratio"), "16:15");
+  Render("MediaSource(\"pal.dv\")", "out.y4m");
+  const std::string header = ParseY4m(ReadBytes(dir / "out.y4m")).header;
+  EXPECT_NE(header.find(" Ib A16:15 "), std::string::npos) << header;
+  Render("MediaSource(\"pal.dv\")", "out.mkv");
+  EXPECT_EQ(Probe(dir / "out.mkv", "v:0", "stream=sample_aspect_ratio"), "16:15");
+  EXPECT_EQ(Probe(dir / "out.mkv", "v:0", "stream=display_aspect_ratio"), "4:3");
+  EXPECT_EQ(Probe(dir / "out.mkv", "v:0", "stream=field_order"), "bb");
+  const ToolResult info = Tool("info pal.dv --json");
+  EXPECT_NE(info.out.find("\"sample_aspect_ratio\": \"16:15\""), std::string::npos) << info.out;
+}
+
 }  // namespace

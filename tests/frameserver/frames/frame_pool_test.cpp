@@ -21,13 +21,13 @@ TEST(FramePool, PlanarGeometryAndAlignment) {
   EXPECT_EQ(frame->GetHeight(), 99);
   EXPECT_EQ(frame->GetPitch() % 16, 0);
   EXPECT_EQ(frame->GetRowSize(kPlaneU), 85);
-  EXPECT_EQ(frame->GetHeight(kPlaneV), 49);
+  EXPECT_EQ(frame->GetHeight(kPlaneV), 50);  // an odd height's last row has chroma of its own
   EXPECT_EQ(frame->GetPitch(kPlaneU) % 16, 0);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(frame->GetReadPtr()) % 16, 0u);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(frame->GetReadPtr(kPlaneU)) % 16, 0u);
   // The planes do not overlap.
   EXPECT_GE(frame->GetReadPtr(kPlaneU), frame->GetReadPtr() + frame->GetPitch() * 99);
-  EXPECT_GE(frame->GetReadPtr(kPlaneV), frame->GetReadPtr(kPlaneU) + frame->GetPitch(kPlaneU) * 49);
+  EXPECT_GE(frame->GetReadPtr(kPlaneV), frame->GetReadPtr(kPlaneU) + frame->GetPitch(kPlaneU) * 50);
 }
 
 TEST(FramePool, PackedFormatsHaveNoChroma) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/md5.h>
+}
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +31,13 @@ namespace {
 #define CHIRPS_51                                                                                            \
   "-f lavfi -i \"aevalsrc='0.4*sin(2*PI*(220+330*t)*t)|0.3*sin(2*PI*(523+97*t)*t)|0.2*sin(2*PI*(300+50*t)*t)|" \
   "0.1*sin(2*PI*60*t)|0.2*sin(2*PI*(700-90*t)*t)|0.2*sin(2*PI*(810+40*t)*t)':c=5.1:s=48000:d=6\""
+// 2 s of a moving picture at a given rate with a tone, 96x64.
+#define CORPUS(rate)                                                              \
+  "-f lavfi -i testsrc2=size=96x64:rate=" #rate ":duration=2 "                   \
+  "-f lavfi -i sine=frequency=500:sample_rate=48000:duration=2"
+// A 50 fps source woven into 25 fps frames of two fields, top first.
+#define INTERLACE "-vf tinterlace=interleave_top,fieldorder=tff"
+#define X265 "-c:v libx265 -x265-params bframes=4:keyint=15:log-level=error"
 
 // What each file is made from: the ffmpeg arguments before the output name, and a file they read.
 struct Recipe {
@@ -112,6 +123,39 @@ constexpr Recipe kRecipes[] = {
                       "-c:a aac -movflags +faststart -shortest"},
     {"intact.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=4 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p "
                   "-c:a aac -shortest -f mpegts"},
+    // The random-access corpus: every container and codec whose frames must be found by timestamp.
+    // Tiny pictures and short clips: libaom and libx265 are slow.
+    {"corpus_h264.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264.mp4", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264.ts", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264_open_gop.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -x264-params open-gop=1 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264_mbaff.ts", CORPUS(50) " " INTERLACE " -c:v libx264 -flags +ildct+ilme -x264-params tff=1 -bf 2 -g 12 "
+                             "-pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.mov", CORPUS(25) " " X265 " -tag:v hvc1 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.mkv", CORPUS(25) " " X265 " -pix_fmt yuv420p -c:a aac"},
+    {"corpus_hevc.ts", CORPUS(25) " " X265 " -pix_fmt yuv420p -c:a aac"},
+    {"corpus_mpeg2.ts", CORPUS(25) " -c:v mpeg2video -bf 2 -g 15 -pix_fmt yuv420p -c:a mp2"},
+    {"corpus_mpeg2_interlaced.mpg", CORPUS(50) " " INTERLACE " -c:v mpeg2video -flags +ilme+ildct -top 1 -bf 2 -g 15 "
+                                    "-pix_fmt yuv420p -c:a mp2 -f mpeg"},
+    {"corpus_vp9.webm", CORPUS(25) " -c:v libvpx-vp9 -g 12 -deadline realtime -cpu-used 8 -pix_fmt yuv420p -c:a libopus"},
+    {"corpus_av1.mkv", CORPUS(25) " -c:v libaom-av1 -cpu-used 8 -g 12 -pix_fmt yuv420p -c:a libopus"},
+    {"corpus_av1.mp4", CORPUS(25) " -c:v libaom-av1 -cpu-used 8 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_prores.mov", CORPUS(25) " -c:v prores_ks -pix_fmt yuv422p10le -c:a pcm_s16le"},
+    {"corpus_dv.dv", "-f lavfi -i testsrc2=size=720x576:rate=25:duration=0.6 -pix_fmt yuv420p -c:v dvvideo -f dv"},
+    {"corpus_mjpeg.avi", CORPUS(25) " -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le"},
+    {"corpus_y4m.y4m", "-f lavfi -i testsrc2=size=96x64:rate=25:duration=2 -pix_fmt yuv420p"},
+    // The faststart MP4 that cut_faststart.mp4 is cut from, and noisy.ts is corpus_h264.ts with noise (see Make).
+    {"corpus_faststart.mp4", CORPUS(25) " -c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p -c:a aac -movflags +faststart"},
+    // 33x17: chroma of 17x9, its last column and row of their own.
+    {"odd33x17.mkv", "-f lavfi -i testsrc=size=33x17:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1"},
+    // 12 s with a keyframe each second: most of it lies past what opening the file reads.
+    {"many_keys.mp4", "-f lavfi -i testsrc2=size=64x48:rate=25:duration=12 -c:v libx264 -preset ultrafast -g 25 "
+                      "-pix_fmt yuv420p"},
+    // 80 pictures after a single keyframe, as a camera's long GOP.
+    {"long_gop.mp4", "-f lavfi -i testsrc2=size=96x64:rate=25:duration=3.2 -c:v libx264 -g 250 -bf 3 -pix_fmt yuv420p"},
+    {"one_frame_ntsc.mp4", "-f lavfi -i testsrc2=size=64x48:rate=30000/1001 -frames:v 1 -c:v libx264 -pix_fmt yuv420p"},
+    // H.264 top field first in Matroska, which says \"top coded first, bottom shown first\".
+    {"tff.mkv", CORPUS(50) " " INTERLACE " -c:v libx264 -flags +ildct+ilme -x264-params tff=1 -pix_fmt yuv420p -an"},
 };
 
 // Removes the directory once every test of the binary has run.
@@ -179,6 +223,20 @@ void Make(const std::filesystem::path& dir, const std::string& name) {
     const std::vector<uint8_t> mp4 = ReadFile(MediaPath("clip.mp4"));
     std::ofstream(dir / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() / 2));
+    return;
+  }
+  if (name == "cut_faststart.mp4") {  // its index at the front, 40% of its samples gone
+    const std::vector<uint8_t> mp4 = ReadFile(MediaPath("corpus_faststart.mp4"));
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() * 6 / 10));
+    return;
+  }
+  if (name == "noisy.ts") {  // 4 KiB of noise in the middle, the same on every run
+    std::vector<uint8_t> ts = ReadFile(MediaPath("corpus_h264.ts"));
+    uint32_t noise = 12345;
+    for (size_t i = ts.size() / 2; i < ts.size() / 2 + 4096 && i < ts.size(); ++i)
+      ts[i] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(ts.data()), static_cast<std::streamsize>(ts.size()));
     return;
   }
   if (MakeDamaged(dir, name)) return;
@@ -250,6 +308,14 @@ std::vector<uint8_t> WavSamples(const std::filesystem::path& path) {
   }
   ADD_FAILURE() << "no data chunk in " << path;
   return {};
+}
+
+std::string Md5(const std::vector<uint8_t>& bytes) {
+  uint8_t sum[16];
+  av_md5_sum(sum, bytes.data(), static_cast<int>(bytes.size()));
+  char hex[33];
+  for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", sum[i]);
+  return hex;
 }
 
 std::vector<uint8_t> Y4mFrame(const std::filesystem::path& path, int n, size_t frame_bytes) {

@@ -27,6 +27,8 @@ std::string CommandOutput(const std::string& command);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 // The bytes of a WAV file's data chunk.
 std::vector<uint8_t> WavSamples(const std::filesystem::path& path);
+// The MD5 of bytes in hex, as ffmpeg's framemd5 prints each frame's.
+std::string Md5(const std::vector<uint8_t>& bytes);
 // Frame n of a Y4M file whose frames take frame_bytes each.
 std::vector<uint8_t> Y4mFrame(const std::filesystem::path& path, int n, size_t frame_bytes);
 

@@ -14,16 +14,14 @@ using test_support::Video;
 // The ScriptedClip's default picture: byte x of row y of plane p in frame n is x + 3y + 7n + 50p.
 uint8_t Pixel(int plane, int x, int y, int n) { return static_cast<uint8_t>(x + 3 * y + 7 * n + 50 * plane); }
 
-// Planar chroma as the host holds it has floor(w/2) x floor(h/2) bytes; the file has ceil of both, the
-// last column and row repeated.
+// Planar chroma has ceil(w/2) x ceil(h/2) bytes, in the host's frames as in the file: the last column
+// and row of an odd size have chroma of their own.
 void AppendPlanarFrame(std::string& y4m, int w, int h, int n) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) y4m += static_cast<char>(Pixel(0, x, y, n));
-  const int held_w = w / 2, held_h = h / 2;
   for (int plane : {1, 2})
     for (int y = 0; y < (h + 1) / 2; ++y)
-      for (int x = 0; x < (w + 1) / 2; ++x)
-        y4m += static_cast<char>(Pixel(plane, std::min(x, held_w - 1), std::min(y, held_h - 1), n));
+      for (int x = 0; x < (w + 1) / 2; ++x) y4m += static_cast<char>(Pixel(plane, x, y, n));
 }
 
 // YUY2 bytes Y0 U0 Y1 V0 become the planes Y, U, V.
