@@ -36,7 +36,7 @@ constexpr size_t kPacketBytes = 5 * sizeof(int64_t) + 1;
 
 std::string EncodeIndex(const PacketIndex& index) {
   std::string out;
-  Put<int64_t>(out, index.damaged_packets);
+  Put<int64_t>(out, index.failed_reads);
   Put<uint32_t>(out, static_cast<uint32_t>(index.streams.size()));
   for (const IndexedStream& stream : index.streams) {
     Put<int32_t>(out, stream.stream);
@@ -61,7 +61,7 @@ std::optional<PacketIndex> DecodeIndex(std::string_view bytes) {
   Reader in(bytes);
   PacketIndex index;
   uint32_t streams = 0;
-  if (!in.Get(index.damaged_packets) || !in.Get(streams)) return std::nullopt;
+  if (!in.Get(index.failed_reads) || !in.Get(streams)) return std::nullopt;
   for (uint32_t s = 0; s < streams; ++s) {
     IndexedStream stream;
     int32_t type = 0;

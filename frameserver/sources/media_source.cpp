@@ -76,7 +76,7 @@ class MediaSource final : public IClip {
       video_->Describe(vi_);
       video_->Describe(properties_);
     }
-    properties_.damaged_packets = index_.damaged_packets;
+    properties_.damaged_packets = index_.DamagedPackets(video_track, audio_track);
     if (audio_track >= 0) {
       IndexedStream& stream = *index_.Find(audio_track);
       learnt = learnt || !stream.ends;  // measured now, kept for the next open

@@ -45,12 +45,11 @@ PacketIndex Pass(MediaFile& file, bool hollow, const IndexProgressFunction& prog
   }
   const AvPtr<AVPacket> packet = NewPacket();
   const int64_t total = avio_size(input.pb);
-  while (file.NextPacket(packet.get(), &index.damaged_packets)) {
+  while (file.NextPacket(packet.get(), &index.failed_reads)) {
     const auto stream = static_cast<unsigned>(packet->stream_index);
     // A stream the demuxer finds only now (MPEG-TS, MPEG-PS) was not there to choose at open.
     if (stream < slot.size() && slot[stream] >= 0) {
       const bool damaged = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
-      index.damaged_packets += damaged;
       const auto s = static_cast<size_t>(slot[stream]);
       IndexedPacket& indexed = index.streams[s].packets.emplace_back(IndexedPacket{
           packet->pts, packet->dts, packet->pos, packet->duration, -1, (packet->flags & AV_PKT_FLAG_KEY) != 0, damaged});
@@ -83,6 +82,14 @@ const IndexedStream* PacketIndex::Find(int stream) const {
 
 IndexedStream* PacketIndex::Find(int stream) {
   return const_cast<IndexedStream*>(static_cast<const PacketIndex&>(*this).Find(stream));
+}
+
+int64_t PacketIndex::DamagedPackets(int video, int audio) const {
+  int64_t damaged = failed_reads;
+  for (const int served : {video, audio})
+    if (const IndexedStream* stream = served >= 0 ? Find(served) : nullptr)
+      for (const IndexedPacket& p : stream->packets) damaged += p.damaged;
+  return damaged;
 }
 
 PacketIndex ScanPackets(MediaFile& file, const IndexProgressFunction& progress) { return Pass(file, false, progress); }

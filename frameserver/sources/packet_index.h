@@ -49,12 +49,18 @@ struct IndexedStream {
 
 struct PacketIndex {
   std::vector<IndexedStream> streams;  // the video and audio streams, by ascending stream index
-  // Packets the demuxer could not read, or read damaged, in every stream: what `info` reports.
-  int64_t damaged_packets = 0;
+  // Reads of the pass that failed on damaged data, in whichever stream: the demuxer names no stream for
+  // what it could not read. A packet read in part or found corrupt is marked in its stream instead.
+  int64_t failed_reads = 0;
 
   // Null when the file has no such video or audio stream.
   const IndexedStream* Find(int stream) const;
   IndexedStream* Find(int stream);
+
+  // What `info` reports of a clip that serves these streams (-1: none): the packets of theirs that the
+  // demuxer could not read whole, and the failed reads. Known from the pass alone, so the same on every
+  // open whatever has been decoded since; data read whole that a decoder then refuses is not counted.
+  int64_t DamagedPackets(int video, int audio) const;
 };
 
 // done and total bytes of the file, as the pass goes.

@@ -27,7 +27,7 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
     frameserve::MediaFile tables(path), whole(path);
     const PacketIndex from_tables = frameserve::IndexPackets(tables);
     const PacketIndex from_pass = frameserve::ScanPackets(whole);
-    EXPECT_EQ(from_tables.damaged_packets, from_pass.damaged_packets);
+    EXPECT_EQ(from_tables.failed_reads, from_pass.failed_reads);
     ASSERT_EQ(from_tables.streams.size(), from_pass.streams.size());
     for (size_t s = 0; s < from_pass.streams.size(); ++s) {
       const std::vector<IndexedPacket>& a = from_tables.streams[s].packets;
@@ -46,6 +46,27 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
       EXPECT_GE(keys, pass_keys - 1) << "stream " << s;
     }
   }
+}
+
+// info's damaged_packets: the failed reads, which name no stream, and the damaged packets of the tracks
+// served; another track's damage is not the clip's.
+TEST(PacketIndex, DamageCountsTheServedTracksAndTheFailedReads) {
+  PacketIndex index;
+  index.failed_reads = 2;
+  const auto stream = [](int number, AVMediaType type, int damaged) {
+    frameserve::IndexedStream s{number, type, {1, 1000}, std::vector<IndexedPacket>(10), {}};
+    for (int i = 0; i < damaged; ++i) s.packets[static_cast<size_t>(3 * i)].damaged = true;
+    return s;
+  };
+  index.streams = {stream(0, AVMEDIA_TYPE_VIDEO, 1), stream(1, AVMEDIA_TYPE_AUDIO, 3), stream(2, AVMEDIA_TYPE_AUDIO, 2)};
+  EXPECT_EQ(index.DamagedPackets(0, 1), 2 + 1 + 3);
+  EXPECT_EQ(index.DamagedPackets(0, 2), 2 + 1 + 2);
+  EXPECT_EQ(index.DamagedPackets(-1, 2), 2 + 2);
+  EXPECT_EQ(index.DamagedPackets(0, -1), 2 + 1);
+  // Kept with the index, so an open from the cache reports the same.
+  const std::optional<PacketIndex> kept = frameserve::DecodeIndex(frameserve::EncodeIndex(index));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->DamagedPackets(0, 1), 2 + 1 + 3);
 }
 
 frameserve::IndexedStream& AudioStream(PacketIndex& index) {
