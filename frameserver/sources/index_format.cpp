@@ -29,7 +29,7 @@ class Reader {
   std::string_view bytes_;
 };
 
-constexpr uint8_t kKey = 1, kDamaged = 2;
+constexpr uint8_t kKey = 1, kDamaged = 2, kSecondField = 4;
 constexpr size_t kPacketBytes = 5 * sizeof(int64_t) + 1;
 
 }  // namespace
@@ -51,7 +51,8 @@ std::string EncodeIndex(const PacketIndex& index) {
     Put<uint64_t>(out, stream.packets.size());
     for (const IndexedPacket& p : stream.packets) {
       for (const int64_t field : {p.pts, p.dts, p.pos, p.duration, p.samples}) Put(out, field);
-      Put<uint8_t>(out, static_cast<uint8_t>((p.key ? kKey : 0) | (p.damaged ? kDamaged : 0)));
+      Put<uint8_t>(out, static_cast<uint8_t>((p.key ? kKey : 0) | (p.damaged ? kDamaged : 0) |
+                                             (p.second_field ? kSecondField : 0)));
     }
   }
   return out;
@@ -85,6 +86,7 @@ std::optional<PacketIndex> DecodeIndex(std::string_view bytes) {
       in.Get(p.pts), in.Get(p.dts), in.Get(p.pos), in.Get(p.duration), in.Get(p.samples), in.Get(flags);
       p.key = flags & kKey;
       p.damaged = flags & kDamaged;
+      p.second_field = flags & kSecondField;
     }
     index.streams.push_back(std::move(stream));
   }

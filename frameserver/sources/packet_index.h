@@ -25,6 +25,7 @@ struct IndexedPacket {
   int64_t samples = -1;          // audio: the samples its decoder makes, all of them ("raw"); -1: unknown
   bool key = false;              // decoding can start here
   bool damaged = false;          // the demuxer read it only in part, or found it corrupt
+  bool second_field = false;     // video: the second field of the picture the packet before began
 };
 
 // How ffmpeg's straight decode of an audio stream begins and ends, which only decoding its first and

@@ -10,18 +10,24 @@ bool TicksCountSamples(AVRational time_base, int rate) {
 
 std::unique_ptr<PacketParser> PacketParser::For(const AVStream& stream) {
   const AVCodecParameters& params = *stream.codecpar;
-  if (params.codec_type != AVMEDIA_TYPE_AUDIO || TicksCountSamples(stream.time_base, params.sample_rate)) return nullptr;
-  // Without a parser the packet's size can still tell an audio packet's samples (PCM).
+  const bool audio = params.codec_type == AVMEDIA_TYPE_AUDIO;
+  // FFmpeg's MPEG-2 parser joins the two field pictures of a frame into one packet itself.
+  const bool wanted = audio ? !TicksCountSamples(stream.time_base, params.sample_rate) : params.codec_id == AV_CODEC_ID_H264;
+  if (!wanted) return nullptr;
   AvPtr<AVCodecParserContext> parser(av_parser_init(params.codec_id));
+  // Without a parser the packet's size can still tell an audio packet's samples (PCM).
+  if (!parser && !audio) return nullptr;
   return std::unique_ptr<PacketParser>(new PacketParser(stream, std::move(parser)));
 }
 
 PacketParser::PacketParser(const AVStream& stream, AvPtr<AVCodecParserContext> parser)
     : parser_(std::move(parser)),
       context_(avcodec_alloc_context3(nullptr)),
-      params_(avcodec_parameters_alloc()) {
+      params_(avcodec_parameters_alloc()),
+      audio_(stream.codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
   if (!context_ || !params_) throw std::bad_alloc();
-  // The stream's headers (AAC's configuration, Vorbis's and Opus's header packets) come with its parameters.
+  // The stream's headers (H.264's parameter sets in Matroska, AAC's configuration, Vorbis's and Opus's
+  // header packets) come with its parameters.
   CheckAv(avcodec_parameters_copy(params_.get(), stream.codecpar), "MediaSource: cannot read a stream's parameters");
   CheckAv(avcodec_parameters_to_context(context_.get(), params_.get()), "MediaSource: cannot read a stream's parameters");
   // Each packet is one frame already: the parser only reads it.
@@ -37,6 +43,14 @@ void PacketParser::Read(const AVPacket& packet, IndexedPacket& indexed) {
     parser_->duration = -1;
     av_parser_parse2(parser_.get(), context_.get(), &out, &out_size, packet.data, packet.size, AV_NOPTS_VALUE,
                      AV_NOPTS_VALUE, -1);
+    if (!audio_) {
+      // H.264's parser gives a field a field order only when it completes the field pair the packet
+      // before began (the same frame_num, the other parity).
+      const bool field = parser_->picture_structure == AV_PICTURE_STRUCTURE_TOP_FIELD ||
+                         parser_->picture_structure == AV_PICTURE_STRUCTURE_BOTTOM_FIELD;
+      indexed.second_field = field && parser_->field_order != AV_FIELD_UNKNOWN;
+      return;
+    }
     if (parser_->duration >= 0) {
       indexed.samples = parser_->duration;
       return;

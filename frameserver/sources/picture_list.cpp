@@ -26,6 +26,8 @@ std::vector<int64_t> FillMissingTimes(const std::vector<IndexedPacket>& packets)
   std::vector<size_t> untimed;
   for (size_t i = 0; i < packets.size(); ++i) {
     pts[i] = packets[i].pts;
+    // A second field's time lies between pictures, on no grid of theirs.
+    if (packets[i].second_field) continue;
     if (pts[i] == AV_NOPTS_VALUE) untimed.push_back(i);
     else known.push_back(pts[i]);
   }
@@ -50,6 +52,8 @@ PictureList ListPictures(const IndexedStream& stream) {
   list.pts = FillMissingTimes(stream.packets);
   for (int i = 0; i < static_cast<int>(stream.packets.size()); ++i) {
     const IndexedPacket& p = stream.packets[static_cast<size_t>(i)];
+    // Decoding cannot start at a second field, whatever its own slices are: its first field is missing.
+    if (p.second_field) continue;
     if (list.pts[static_cast<size_t>(i)] != AV_NOPTS_VALUE) list.pictures.push_back({list.pts[static_cast<size_t>(i)], i});
     if (p.key) list.keys.push_back(i);
   }
