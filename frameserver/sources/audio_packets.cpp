@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace frameserve {
 
 AudioPackets::AudioPackets(const MediaFile& file, const IndexedStream& index)
