@@ -29,7 +29,7 @@ struct ClipProperties {
   bool variable_rate = false;   // the source's frame durations vary; frames are served at the clip's rate
   double audio_offset = 0;      // seconds by which the audio stream starts after the video (negative: before)
   AspectRatio sample_aspect;    // of the picture as served (a turned picture's pixels turn too)
-  int64_t damaged_packets = 0;  // packets of the source file that could not be read whole
+  int64_t damaged_packets = 0;  // packets of the served tracks the demuxer could not read whole, and failed reads
   // Frames of sound on each side of the current one that the plug-in's SoundTrace draws, as it clamps
   // them; empty for a clip that no SoundTrace made. The preview listens to the same window.
   std::optional<int> sound_window;

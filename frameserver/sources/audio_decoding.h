@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "frameserver/sources/audio_decoder.h"
 #include "frameserver/sources/audio_packets.h"
@@ -17,10 +16,14 @@ struct DecodeStep {
 
 class AudioDecoding {
  public:
-  // Opened at the stream's first packet, with a new decoder.
-  AudioDecoding(const std::string& path, int stream, const IndexedStream& index)
-      : packets_(path, stream, index), decoder_(packets_.Stream(), path), packet_(NewPacket()) {}
+  // Opened at the stream's first packet, with a new decoder. file (whose streams are probed) and index
+  // must outlive this.
+  AudioDecoding(const MediaFile& file, const IndexedStream& index)
+      : stream_(*file.Format().streams[index.stream]), packets_(file, index), decoder_(stream_, file.Path()),
+        packet_(NewPacket()) {}
 
+  // The stream as probed when the file was opened.
+  const AVStream& Stream() const { return stream_; }
   const AudioPackets& Packets() const { return packets_; }
   const AudioDecoder& Decoder() const { return decoder_; }
   // The packet the next step decodes; -1 once the stream has ended.
@@ -54,6 +57,7 @@ class AudioDecoding {
   }
 
  private:
+  const AVStream& stream_;
   AudioPackets packets_;
   AudioDecoder decoder_;
   AvPtr<AVPacket> packet_;

@@ -9,31 +9,6 @@ void Grow(std::vector<int64_t>& counts, int64_t packet) {
   if (static_cast<int64_t>(counts.size()) <= packet) counts.resize(static_cast<size_t>(packet) + 1);
 }
 
-// A packet's raw samples as its parser or its size tells them; -1 when neither does.
-int64_t ParsedCount(AVCodecParserContext* parser, AVCodecContext* context, AVCodecParameters& params,
-                    const AVPacket& packet) {
-  if (parser) {
-    uint8_t* out = nullptr;
-    int out_size = 0;
-    // A parser that recognises the packet sets its duration, 0 being a count too (a first Vorbis
-    // packet makes no sample).
-    parser->duration = -1;
-    av_parser_parse2(parser, context, &out, &out_size, packet.data, packet.size, AV_NOPTS_VALUE, AV_NOPTS_VALUE, -1);
-    if (parser->duration >= 0) return parser->duration;
-  }
-  const int count = av_get_audio_frame_duration2(&params, packet.size);
-  return count > 0 ? count : -1;
-}
-
-std::vector<int64_t> CountByDecoding(const std::string& path, int stream, const IndexedStream& index) {
-  AudioDecoding decoding(path, stream, index);
-  std::vector<int64_t> counts(index.packets.size());
-  const auto count = [&](int64_t packet, const AVFrame& frame) { counts[static_cast<size_t>(packet)] += frame.nb_samples; };
-  while (decoding.Step(count).packet >= 0) {
-  }
-  return counts;
-}
-
 }  // namespace
 
 AudioHead MeasureHead(AudioDecoding& decoding) {
@@ -63,7 +38,7 @@ AudioHead MeasureHead(AudioDecoding& decoding) {
     if (!step.decoded) head.bad.push_back(step.packet);
   }
   const AVCodecContext& context = decoding.Decoder().Context();
-  const AVCodecParameters& params = *decoding.Packets().Stream().codecpar;
+  const AVCodecParameters& params = *decoding.Stream().codecpar;
   if (head.first_packet < 0) {
     head.format = context.sample_fmt;
     head.rate = context.sample_rate;
@@ -93,21 +68,10 @@ AudioTail MeasureTail(AudioDecoding& decoding, int64_t first_packet, int64_t sta
   return tail;
 }
 
-std::vector<int64_t> CountByReading(const std::string& path, int stream, const IndexedStream& index) {
-  AudioPackets packets(path, stream, index);
-  AVCodecParameters& params = *packets.Stream().codecpar;
-  const AvPtr<AVCodecParserContext> parser(av_parser_init(params.codec_id));
-  if (parser) parser->flags |= PARSER_FLAG_COMPLETE_FRAMES;
-  const AvPtr<AVCodecContext> context(avcodec_alloc_context3(nullptr));
-  if (!context) throw std::bad_alloc();
-  CheckAv(avcodec_parameters_to_context(context.get(), &params),
-          "MediaSource: cannot read the audio of '" + path + "'");
-  std::vector<int64_t> counts(index.packets.size());
-  const AvPtr<AVPacket> packet = NewPacket();
-  for (int64_t number = 0; packets.Next(packet.get(), number);) {
-    const int64_t count = ParsedCount(parser.get(), context.get(), params, *packet);
-    if (count < 0) return CountByDecoding(path, stream, index);
-    counts[static_cast<size_t>(number)] = count;
+std::vector<int64_t> CountByDecoding(AudioDecoding& decoding) {
+  std::vector<int64_t> counts(static_cast<size_t>(decoding.Packets().Count()));
+  const auto count = [&](int64_t packet, const AVFrame& frame) { counts[static_cast<size_t>(packet)] += frame.nb_samples; };
+  while (decoding.Step(count).packet >= 0) {
   }
   return counts;
 }

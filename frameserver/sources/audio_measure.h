@@ -1,11 +1,10 @@
-// What a stream holds that its index cannot tell, measured when it is opened: how ffmpeg's straight
-// decode begins and ends (the samples it skips at the start and drops at the end, which the container or
-// the codec says in as many ways as there are formats), and, where the packets' durations are too coarse
-// to count samples by (Matroska's milliseconds), how many samples each packet makes.
+// What a stream holds that its packets cannot tell, measured by decoding them the first time it is
+// opened: how ffmpeg's straight decode begins and ends (the samples it skips at the start and drops at
+// the end, which the container or the codec says in as many ways as there are formats), and, where
+// neither the packets' times nor the codec's parser count them, how many samples each packet makes.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "frameserver/sources/audio_decoding.h"
@@ -39,8 +38,7 @@ struct AudioTail {
 // decoder is renewed there.
 AudioTail MeasureTail(AudioDecoding& decoding, int64_t first_packet, int64_t start);
 
-// Each packet's raw samples by reading the packets: the codec's parser counts them as ffmpeg's demuxers
-// do (its frame size, for raw AAC; the packet's size, for PCM); by decoding them where it cannot.
-std::vector<int64_t> CountByReading(const std::string& path, int stream, const IndexedStream& index);
+// Each packet's raw samples, by decoding the whole stream from where decoding stands.
+std::vector<int64_t> CountByDecoding(AudioDecoding& decoding);
 
 }  // namespace frameserve

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "frameserver/sources/media_input.h"
-
 namespace frameserve {
 
-AudioPackets::AudioPackets(const std::string& path, int stream, const IndexedStream& index)
-    : path_(path), stream_(stream), packets_(index.packets), held_(NewPacket()) {
+AudioPackets::AudioPackets(const MediaFile& file, const IndexedStream& index)
+    : origin_(file), stream_(index.stream), packets_(index.packets), held_(NewPacket()) {
   for (size_t i = 0; i < packets_.size(); ++i) {
     const int64_t pos = packets_[i].pos;
     if (pos >= 0 && (i == 0 || pos != packets_[i - 1].pos)) group_starts_.emplace_back(pos, static_cast<int64_t>(i));
@@ -17,10 +15,11 @@ AudioPackets::AudioPackets(const std::string& path, int stream, const IndexedStr
 }
 
 void AudioPackets::Open() {
-  input_ = OpenMediaInput(path_);
+  file_ = MediaFile::Again(origin_);
+  AVFormatContext& input = file_->Format();
   // The other streams' packets are skipped unread where the container allows it.
-  for (unsigned i = 0; i < input_->nb_streams; ++i)
-    if (static_cast<int>(i) != stream_) input_->streams[i]->discard = AVDISCARD_ALL;
+  for (unsigned i = 0; i < input.nb_streams; ++i)
+    if (static_cast<int>(i) != stream_) input.streams[i]->discard = AVDISCARD_ALL;
   av_packet_unref(held_.get());
   holding_ = false;
   next_ = 0;
@@ -56,9 +55,7 @@ bool AudioPackets::Next(AVPacket* packet, int64_t& number) {
       av_packet_move_ref(packet, held_.get());
       holding_ = false;
     } else {
-      av_packet_unref(packet);
-      const int status = av_read_frame(input_.get(), packet);
-      if (status < 0) break;
+      if (!file_->NextPacket(packet)) break;
       if (packet->stream_index != stream_) continue;
       // A packet elsewhere than the index says: the demuxer skipped or split differently here (damaged
       // data). Take up the index where this packet lies, or pass over it.
@@ -77,7 +74,7 @@ bool AudioPackets::Next(AVPacket* packet, int64_t& number) {
 int64_t AudioPackets::Find() {
   av_packet_unref(held_.get());
   holding_ = false;
-  while (av_read_frame(input_.get(), held_.get()) >= 0) {
+  while (file_->NextPacket(held_.get())) {
     if (held_->stream_index == stream_) {
       const int64_t placed = Place(*held_, true);
       if (placed >= 0) {
@@ -92,16 +89,22 @@ int64_t AudioPackets::Find() {
 
 int64_t AudioPackets::SeekBefore(int64_t number) {
   number = GroupStart(std::clamp<int64_t>(number, 0, Count() - 1));
+  // The first packet: the file read anew is the straight read itself. A seek there may not be: an MP4
+  // whose edit list starts inside its track gave other samples after a seek to its first packet.
+  if (number == 0) {
+    Open();
+    return 0;
+  }
   const IndexedPacket& target = packets_[static_cast<size_t>(number)];
   const int64_t time = target.dts != AV_NOPTS_VALUE ? target.dts : target.pts;
-  if (time != AV_NOPTS_VALUE && av_seek_frame(input_.get(), stream_, time, AVSEEK_FLAG_BACKWARD) >= 0) {
+  if (time != AV_NOPTS_VALUE && av_seek_frame(&file_->Format(), stream_, time, AVSEEK_FLAG_BACKWARD) >= 0) {
     next_ = Find();
     if (next_ >= 0 && next_ <= number) return next_;
   }
   // By bytes, where the seek by timestamps landed late or inside an Ogg page. MP4 refuses, and a demuxer
   // that cannot start reading at a packet's offset finds nothing there.
-  if (target.pos >= 0 && !(input_->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
-      avformat_seek_file(input_.get(), stream_, target.pos, target.pos, target.pos, AVSEEK_FLAG_BYTE) >= 0) {
+  if (target.pos >= 0 && !(file_->Format().iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+      avformat_seek_file(&file_->Format(), stream_, target.pos, target.pos, target.pos, AVSEEK_FLAG_BYTE) >= 0) {
     next_ = Find();
     if (next_ >= 0 && next_ <= number) return next_;
   }

@@ -1,24 +1,24 @@
-// The packets of one audio stream, read from a file opened for them alone (so that the video's seeks do
+// The packets of one audio stream, read through a demuxer of their own (so that the video's seeks do
 // not disturb them), each named by its number in the stream's index. After a seek, the packets read are
 // matched to the index by where they lie in the file, so a seek that lands early, late or in the middle
 // of a page is never taken for the packet asked for.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
 #include "frameserver/av/av_handles.h"
+#include "frameserver/sources/media_file.h"
 #include "frameserver/sources/packet_index.h"
 
 namespace frameserve {
 
 class AudioPackets {
  public:
-  // Opens the file: the next packet is the stream's first.
-  AudioPackets(const std::string& path, int stream, const IndexedStream& index);
+  // Opens file again: the next packet is the stream's first. file and index must outlive this.
+  AudioPackets(const MediaFile& file, const IndexedStream& index);
 
-  const AVStream& Stream() const { return *input_->streams[stream_]; }
   int64_t Count() const { return static_cast<int64_t>(packets_.size()); }
   const IndexedPacket& Indexed(int64_t number) const { return packets_[static_cast<size_t>(number)]; }
   // The first packet of the run that shares a place in the file with packet number (an Ogg page's
@@ -41,11 +41,11 @@ class AudioPackets {
   // check_time: a packet whose timestamp differs from the group's first is not taken for it.
   int64_t Place(const AVPacket& packet, bool check_time) const;
 
-  std::string path_;
+  const MediaFile& origin_;
   int stream_;
-  std::vector<IndexedPacket> packets_;
+  const std::vector<IndexedPacket>& packets_;
   std::vector<std::pair<int64_t, int64_t>> group_starts_;  // (byte offset, packet number), by offset
-  AvPtr<AVFormatContext> input_;
+  std::unique_ptr<MediaFile> file_;
   AvPtr<AVPacket> held_;  // read while matching, given by the next Next
   bool holding_ = false;
   int64_t next_ = 0;      // number of the next packet; -1 while unmatched

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frameserver/sources/packet_parsers.h"
+
 namespace frameserve {
 
 AudioSpans::AudioSpans(const std::vector<int64_t>& counts, int64_t lead, int64_t tail) : lead_(lead) {
@@ -17,10 +19,12 @@ int64_t AudioSpans::PacketAt(int64_t sample) const {
   return std::clamp<int64_t>(after - starts_.begin() - 1, 0, static_cast<int64_t>(starts_.size()) - 2);
 }
 
+namespace {
+
 std::vector<int64_t> CountsFromDurations(const IndexedStream& stream, int rate) {
   const AVRational base = stream.time_base;
   // A tick of the time base no longer than a sample: a duration rounded to ticks still names its count.
-  if (rate <= 0 || base.num <= 0 || int64_t{base.den} < int64_t{base.num} * rate) return {};
+  if (!TicksCountSamples(base, rate)) return {};
   const std::vector<IndexedPacket>& packets = stream.packets;
   std::vector<int64_t> counts(packets.size());
   for (size_t i = 0; i < packets.size(); ++i) {
@@ -30,6 +34,18 @@ std::vector<int64_t> CountsFromDurations(const IndexedStream& stream, int rate) 
     // The last packet's samples are counted by decoding it.
     if (ticks <= 0 && i + 1 < packets.size()) return {};
     counts[i] = av_rescale_q_rnd(std::max<int64_t>(ticks, 0), base, AVRational{1, rate}, AV_ROUND_NEAR_INF);
+  }
+  return counts;
+}
+
+}  // namespace
+
+std::vector<int64_t> CountsFromIndex(const IndexedStream& stream, int rate) {
+  std::vector<int64_t> counts = CountsFromDurations(stream, rate);
+  if (!counts.empty()) return counts;
+  for (const IndexedPacket& packet : stream.packets) {
+    if (packet.samples < 0) return {};
+    counts.push_back(packet.samples);
   }
   return counts;
 }

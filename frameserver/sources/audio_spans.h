@@ -32,9 +32,10 @@ class AudioSpans {
   int64_t length_ = 0;
 };
 
-// Each packet's raw samples from its duration, where the stream's time base counts single samples and
-// every packet but the last says how long it lasts (by its duration or the next one's timestamp); empty
-// where the time base is coarser (Matroska's milliseconds) or a packet does not say.
-std::vector<int64_t> CountsFromDurations(const IndexedStream& stream, int rate);
+// Each packet's raw samples as the index tells them: from its duration, where the stream's time base
+// counts single samples and every packet but the last says how long it lasts (by its duration or the
+// next one's timestamp); else as the codec's parser counted them in the index pass. Empty where neither
+// tells every packet's.
+std::vector<int64_t> CountsFromIndex(const IndexedStream& stream, int rate);
 
 }  // namespace frameserve

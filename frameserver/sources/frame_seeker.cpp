@@ -2,80 +2,32 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "frameserver/env/errors.h"
+#include "frameserver/sources/media_file.h"
 
 namespace frameserve {
-namespace {
-
-// Read errors in a row after which the demuxer is taken to have nothing more to give.
-constexpr int kErrorsInARow = 64;
-
-// The step between pictures: the most common difference of consecutive presentation times.
-int64_t CommonStep(const std::vector<int64_t>& sorted) {
-  std::map<int64_t, int> counts;
-  for (size_t i = 1; i < sorted.size(); ++i)
-    if (sorted[i] > sorted[i - 1]) ++counts[sorted[i] - sorted[i - 1]];
-  int64_t step = 0;
-  int most = 0;
-  for (const auto& [difference, count] : counts)
-    if (count > most) step = difference, most = count;
-  return step;
-}
-
-}  // namespace
-
-FrameSeeker::FrameSeeker(AVFormatContext& format, const IndexedStream& packets, const std::string& path,
-                         int64_t cache_bytes)
-    : format_(format), packets_(packets), path_(path), decoder_(*format.streams[packets.stream], path),
-      cache_(cache_bytes) {
+FrameSeeker::FrameSeeker(MediaFile& file, const IndexedStream& packets, int64_t cache_bytes)
+    : file_(file), packets_(packets), decoder_(*file.Format().streams[packets.stream], file.Path()),
+      cache_(cache_bytes), list_(ListPictures(packets)) {
+  const AVInputFormat& format = *file.Format().iformat;
   // MPEG program and transport streams have no index to seek by time: their demuxers guess a place from
   // the bit rate. A byte position is exact there.
-  seek_by_bytes_ = (format.iformat->flags & AVFMT_TS_DISCONT) != 0;
+  seek_by_bytes_ = (format.flags & AVFMT_TS_DISCONT) != 0;
   // The MP4 demuxer seeks by decode times, the others by presentation times.
-  seek_by_dts_ = std::strstr(format.iformat->name, "mov") != nullptr;
-  FillMissingTimes();
+  seek_by_dts_ = std::strstr(format.name, "mov") != nullptr;
   for (int i = 0; i < static_cast<int>(packets.packets.size()); ++i) {
     const IndexedPacket& p = packets.packets[static_cast<size_t>(i)];
-    if (pts_[static_cast<size_t>(i)] != AV_NOPTS_VALUE) pictures_.push_back({pts_[static_cast<size_t>(i)], i});
-    if (p.key) keys_.push_back(i);
     if (p.dts != AV_NOPTS_VALUE) by_dts_.emplace(p.dts, i);
     if (p.pts != AV_NOPTS_VALUE) by_pts_.emplace(p.pts, i);
   }
-  std::stable_sort(pictures_.begin(), pictures_.end(), [](const Entry& a, const Entry& b) { return a.pts < b.pts; });
-}
-
-// MPEG program streams time only some packets. The pictures of a stream lie on a grid of one step, and
-// the decoder shows the untimed ones in their decode order: the gaps in the grid, in order.
-void FrameSeeker::FillMissingTimes() {
-  const std::vector<IndexedPacket>& packets = packets_.packets;
-  pts_.resize(packets.size());
-  std::vector<int64_t> known;
-  std::vector<size_t> untimed;
-  for (size_t i = 0; i < packets.size(); ++i) {
-    pts_[i] = packets[i].pts;
-    if (pts_[i] == AV_NOPTS_VALUE) untimed.push_back(i);
-    else known.push_back(pts_[i]);
-  }
-  if (untimed.empty()) return;
-  std::sort(known.begin(), known.end());
-  const int64_t step = CommonStep(known);
-  if (known.empty() || step <= 0) {
-    for (const size_t i : untimed) pts_[i] = packets[i].dts;
-    return;
-  }
-  std::vector<int64_t> gaps;
-  const int64_t first = known.front();
-  for (int64_t t = first; gaps.size() < untimed.size(); t += step)
-    if (!std::binary_search(known.begin(), known.end(), t)) gaps.push_back(t);
-  for (size_t k = 0; k < untimed.size(); ++k) pts_[untimed[k]] = gaps[k];
 }
 
 std::vector<double> FrameSeeker::Times() const {
   std::vector<double> times;
   const double tick = av_q2d(packets_.time_base);
-  for (const Entry& e : pictures_) times.push_back(static_cast<double>(e.pts - pictures_.front().pts) * tick);
+  for (const ListedPicture& p : list_.pictures)
+    times.push_back(static_cast<double>(p.pts - list_.pictures.front().pts) * tick);
   return times;
 }
 
@@ -83,9 +35,9 @@ std::vector<double> FrameSeeker::Times() const {
 // at or before its packet, and shown no later than it (the pictures shown before a keyframe but decoded
 // after it, an open GOP's, may need pictures from before it). 0, the start, when there is none.
 int FrameSeeker::KeyFor(int n, int before) const {
-  const Entry& target = pictures_[static_cast<size_t>(n)];
-  for (auto key = keys_.rbegin(); key != keys_.rend(); ++key)
-    if (*key < before && *key <= target.packet && pts_[static_cast<size_t>(*key)] <= target.pts) return *key;
+  const ListedPicture& target = list_.pictures[static_cast<size_t>(n)];
+  for (auto key = list_.keys.rbegin(); key != list_.keys.rend(); ++key)
+    if (*key < before && *key <= target.packet && list_.pts[static_cast<size_t>(*key)] <= target.pts) return *key;
   return 0;
 }
 
@@ -97,7 +49,7 @@ const AVFrame& FrameSeeker::Picture(int n) {
     if (Serve(k)) return *served_;
   for (int k = n + 1; k < Count(); ++k)
     if (Serve(k)) return *served_;
-  throw MediaError("MediaSource: cannot decode the video of '" + path_ + "': no picture decodes");
+  throw MediaError("MediaSource: cannot decode the video of '" + file_.Path() + "': no picture decodes");
 }
 
 bool FrameSeeker::Serve(int n) {
@@ -122,41 +74,33 @@ bool FrameSeeker::Serve(int n) {
 bool FrameSeeker::Start(int packet) {
   decoder_.Reset();
   started_ = false;
-  const AVStream& stream = *format_.streams[packets_.stream];
+  AVFormatContext& format = file_.Format();
+  const AVStream& stream = *format.streams[packets_.stream];
   int status;
   if (packet == 0 && seek_by_bytes_) {
-    status = av_seek_frame(&format_, stream.index, 0, AVSEEK_FLAG_BYTE);
+    status = av_seek_frame(&format, stream.index, 0, AVSEEK_FLAG_BYTE);
   } else if (seek_by_bytes_) {
     int with_place = packet;  // a packet the demuxer split from a larger one has no place of its own
     while (with_place > 0 && packets_.packets[static_cast<size_t>(with_place)].pos < 0) --with_place;
-    status = av_seek_frame(&format_, stream.index, packets_.packets[static_cast<size_t>(with_place)].pos, AVSEEK_FLAG_BYTE);
+    status = av_seek_frame(&format, stream.index, packets_.packets[static_cast<size_t>(with_place)].pos, AVSEEK_FLAG_BYTE);
   } else {
     const IndexedPacket& p = packets_.packets[static_cast<size_t>(packet)];
-    int64_t time = seek_by_dts_ && p.dts != AV_NOPTS_VALUE ? p.dts : pts_[static_cast<size_t>(packet)];
+    int64_t time = seek_by_dts_ && p.dts != AV_NOPTS_VALUE ? p.dts : list_.pts[static_cast<size_t>(packet)];
     if (packet == 0) time = std::min(time, p.dts != AV_NOPTS_VALUE ? p.dts : time);
-    status = av_seek_frame(&format_, stream.index, time, AVSEEK_FLAG_BACKWARD);
+    status = av_seek_frame(&format, stream.index, time, AVSEEK_FLAG_BACKWARD);
   }
   if (status < 0) return false;
   started_ = true;
   start_packet_ = next_packet_ = packet;
   skipping_ = true;
-  floor_pts_ = packet == 0 ? INT64_MIN : pts_[static_cast<size_t>(packet)];
+  floor_pts_ = packet == 0 ? INT64_MIN : list_.pts[static_cast<size_t>(packet)];
   last_output_ = -1;
   return true;
 }
 
 bool FrameSeeker::ReadVideoPacket() {
-  for (int errors = 0; errors < kErrorsInARow;) {
-    av_packet_unref(packet_.get());
-    const int read = av_read_frame(&format_, packet_.get());
-    if (read == AVERROR_EOF || (read < 0 && format_.pb && avio_feof(format_.pb))) return false;
-    if (read < 0) {
-      ++errors;
-      continue;
-    }
-    errors = 0;
+  while (file_.NextPacket(packet_.get()))
     if (packet_->stream_index == packets_.stream) return true;
-  }
   return false;
 }
 
@@ -175,9 +119,9 @@ int FrameSeeker::Locate(const AVPacket& packet) const {
 // before it. -1 when it cannot be told.
 int FrameSeeker::PictureOf(const AVFrame& frame) const {
   if (frame.pts == AV_NOPTS_VALUE) return last_output_ >= 0 && last_output_ + 1 < Count() ? last_output_ + 1 : -1;
-  const auto at = std::lower_bound(pictures_.begin(), pictures_.end(), frame.pts,
-                                   [](const Entry& e, int64_t pts) { return e.pts < pts; });
-  return at != pictures_.end() && at->pts == frame.pts ? static_cast<int>(at - pictures_.begin()) : -1;
+  const auto at = std::lower_bound(list_.pictures.begin(), list_.pictures.end(), frame.pts,
+                                   [](const ListedPicture& p, int64_t pts) { return p.pts < pts; });
+  return at != list_.pictures.end() && at->pts == frame.pts ? static_cast<int>(at - list_.pictures.begin()) : -1;
 }
 
 bool FrameSeeker::DecodeUntil(int n) {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,17 +11,20 @@
 #include "frameserver/av/av_handles.h"
 #include "frameserver/sources/decoded_cache.h"
 #include "frameserver/sources/packet_index.h"
+#include "frameserver/sources/picture_list.h"
 #include "frameserver/sources/video_decoder.h"
 
 namespace frameserve {
 
+class MediaFile;
+
 class FrameSeeker {
  public:
-  // format must be the demuxer the packets were indexed from, and outlive the seeker. cache_bytes bounds
+  // file must be the one the packets were indexed from; both must outlive the seeker. cache_bytes bounds
   // the pictures kept for stepping back.
-  FrameSeeker(AVFormatContext& format, const IndexedStream& packets, const std::string& path, int64_t cache_bytes);
+  FrameSeeker(MediaFile& file, const IndexedStream& packets, int64_t cache_bytes);
 
-  int Count() const { return static_cast<int>(pictures_.size()); }
+  int Count() const { return static_cast<int>(list_.pictures.size()); }
   // When each picture is shown, in seconds from the first.
   std::vector<double> Times() const;
 
@@ -30,18 +32,11 @@ class FrameSeeker {
   // keyframe, nor from the start (damaged data), is never replaced by a neighbour silently: the picture
   // on screen before it is served, and counted.
   const AVFrame& Picture(int n);
-  int Undecodable() const { return static_cast<int>(undecodable_.size()); }
   // Pictures the decoder has given so far: what serving the pictures asked for has cost.
   int64_t Decoded() const { return decoded_count_; }
 
  private:
-  struct Entry {
-    int64_t pts;
-    int packet;  // in decode order
-  };
-
   bool Serve(int n);
-  void FillMissingTimes();
   int KeyFor(int n, int before) const;
   bool Start(int packet);
   bool DecodeUntil(int n);
@@ -49,14 +44,11 @@ class FrameSeeker {
   int Locate(const AVPacket& packet) const;
   int PictureOf(const AVFrame& frame) const;
 
-  AVFormatContext& format_;
+  MediaFile& file_;
   const IndexedStream& packets_;
-  std::string path_;
   VideoDecoder decoder_;
   DecodedCache cache_;
-  std::vector<int64_t> pts_;      // of each packet, in decode order; filled in where the container said none
-  std::vector<Entry> pictures_;   // in presentation order
-  std::vector<int> keys_;         // packets decoding may start at, in decode order
+  PictureList list_;
   std::unordered_map<int64_t, int> by_dts_, by_pts_;
   std::unordered_set<int> undecodable_;
   bool seek_by_bytes_;

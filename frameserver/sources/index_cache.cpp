@@ -65,7 +65,7 @@ int64_t Nanoseconds(const struct timespec& t) { return int64_t{t.tv_sec} * 10000
 // put back.
 std::string CacheKey(const fs::path& absolute, const struct stat& st) {
   const std::string name = absolute.string();
-  return "frameserve index 2\nlibavformat " + std::to_string(avformat_version()) + "\nsize " +
+  return "frameserve index 3\nlibavformat " + std::to_string(avformat_version()) + "\nsize " +
          std::to_string(st.st_size) + "\nmtime " + std::to_string(Nanoseconds(st.st_mtim)) + "\nctime " +
          std::to_string(Nanoseconds(st.st_ctim)) + "\ninode " + std::to_string(st.st_dev) + ":" +
          std::to_string(st.st_ino) + "\npath " + std::to_string(name.size()) + "\n" + name + "\n";
@@ -82,10 +82,10 @@ fs::path CacheFile(const fs::path& cache, const fs::path& absolute) {
   return cache / name;
 }
 
-// The largest cache file worth reading for a media file of media_bytes: an index entry takes 41 bytes,
-// and no container spends less than 8 bytes of the file on a packet.
+// The largest cache file worth reading for a media file of media_bytes: a packet takes 41 bytes of the
+// index, and no container spends less than 8 bytes of the file on a packet.
 int64_t PlausibleCacheBytes(int64_t media_bytes) {
-  return std::min<int64_t>(65536 + media_bytes / 8 * 48 + 48 * 1024, int64_t{1} << 30);
+  return std::min<int64_t>(65536 + media_bytes / 8 * 56 + 56 * 1024, int64_t{1} << 30);
 }
 
 // The bytes of a regular file at name, read without following a link and without waiting on a FIFO or
@@ -165,11 +165,6 @@ void WriteCached(const fs::path& file, const std::string& key, const PacketIndex
   unlink(temporary.c_str());
 }
 
-PacketIndex MakeIndex(MediaFile& file, const IndexSettings& settings) {
-  IndexProgress progress(file.Path(), settings.progress);
-  return IndexPackets(file, [&](int64_t done, int64_t total) { progress.Show(done, total); });
-}
-
 }  // namespace
 
 std::optional<fs::path> DefaultIndexCache() {
@@ -180,18 +175,27 @@ std::optional<fs::path> DefaultIndexCache() {
   return std::nullopt;
 }
 
-PacketIndex IndexMedia(MediaFile& file, const IndexSettings& settings) {
-  if (!settings.cache) return MakeIndex(file, settings);
+PacketIndex MakeIndex(MediaFile& file, const IndexSettings& settings) {
+  IndexProgress progress(file.Path(), settings.progress);
+  return IndexPackets(file, [&](int64_t done, int64_t total) { progress.Show(done, total); });
+}
+
+IndexCache::IndexCache(const MediaFile& file, const IndexSettings& settings) {
+  if (!settings.cache) return;
   std::error_code error;
   const fs::path absolute = fs::absolute(file.Path(), error).lexically_normal();
-  if (error) return MakeIndex(file, settings);
-  const struct stat& st = file.Status();
-  const std::string key = CacheKey(absolute, st);
-  const fs::path cache_file = CacheFile(*settings.cache, absolute);
-  if (std::optional<PacketIndex> cached = ReadCached(cache_file, key, PlausibleCacheBytes(st.st_size))) return *cached;
-  PacketIndex index = MakeIndex(file, settings);
-  WriteCached(cache_file, key, index);
-  return index;
+  if (error) return;
+  file_ = CacheFile(*settings.cache, absolute);
+  key_ = CacheKey(absolute, file.Status());
+  limit_ = PlausibleCacheBytes(file.Status().st_size);
+}
+
+std::optional<PacketIndex> IndexCache::Read() const {
+  return file_ ? ReadCached(*file_, key_, limit_) : std::nullopt;
+}
+
+void IndexCache::Write(const PacketIndex& index) const {
+  if (file_) WriteCached(*file_, key_, index);
 }
 
 }  // namespace frameserve

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "frameserver/sources/packet_index.h"
 
@@ -22,11 +23,28 @@ struct IndexSettings {
 // neither is set.
 std::optional<std::filesystem::path> DefaultIndexCache();
 
-// The packet index of file: from the cache when it holds one made by this libavformat from the file as
-// it is now (the same absolute path, device, inode, size, modification and change time), else made
-// anew and put in the cache. Only a regular file of a plausible size is read from the cache, never
-// through a link; anything else at its name is indexed again and replaced when it can be, and a cache
-// that cannot be written costs only the time. Nothing is written beside the media.
-PacketIndex IndexMedia(MediaFile& file, const IndexSettings& settings);
+// Where the index of one media file is kept: an entry made by this libavformat from the file as it is
+// now (the same absolute path, device, inode, size, modification and change time). Only a regular file
+// of a plausible size is read from the cache, never through a link; anything else at its name is
+// replaced when it can be, and a cache that cannot be written costs only the time. Nothing is written
+// beside the media.
+class IndexCache {
+ public:
+  // An entry nowhere when settings say no cache.
+  IndexCache(const MediaFile& file, const IndexSettings& settings);
+
+  // The index kept for the file; nullopt when there is none, or none whole and current.
+  std::optional<PacketIndex> Read() const;
+  // Keeps index as the file's, in place of what was kept.
+  void Write(const PacketIndex& index) const;
+
+ private:
+  std::optional<std::filesystem::path> file_;  // the entry's file in the cache
+  std::string key_;
+  int64_t limit_ = 0;  // the largest entry worth reading
+};
+
+// The packet index of file, made by a pass over it (IndexPackets), with a progress line as settings say.
+PacketIndex MakeIndex(MediaFile& file, const IndexSettings& settings);
 
 }  // namespace frameserve

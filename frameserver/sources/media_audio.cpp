@@ -15,59 +15,77 @@ constexpr int64_t kTailPackets = 4;
 
 }  // namespace
 
-MediaAudio::MediaAudio(const std::string& path, int stream, const IndexedStream& packets)
-    : path_(path),
-      decoding_(path, stream, packets),
-      codec_(AudioCodecFactsOf(decoding_.Packets().Stream().codecpar->codec_id)) {
-  Measure(path, stream, packets);
+MediaAudio::MediaAudio(const MediaFile& file, IndexedStream& packets)
+    : file_(file),
+      packets_(packets),
+      stream_(*file.Format().streams[packets.stream]),
+      codec_(AudioCodecFactsOf(stream_.codecpar->codec_id)) {
+  if (!packets.ends) {
+    packets.ends = Measure(packets);
+    // Measuring left the decoder at the end. Windows from the start are served by a new one from the
+    // first packet, as ffmpeg's straight decode: no pre-roll renews AAC's noise generator.
+    decoding_.reset();
+  }
+  const AudioEnds& ends = *packets.ends;
+  if (ends.rate <= 0 || ends.channels <= 0)
+    throw MediaError("MediaSource: the audio of '" + file.Path() + "' has no sample rate or no channels");
+  rate_ = ends.rate;
+  channels_ = ends.channels;
+  type_ = &SampleFormatOfAv(static_cast<AVSampleFormat>(ends.format), ends.bits);
+  std::vector<int64_t> counts;
+  for (const IndexedPacket& packet : packets.packets) counts.push_back(packet.samples);
+  spans_ = AudioSpans(counts, ends.lead, ends.tail);
+  // ffmpeg moves the first frame's timestamp on by the samples it skips, in the stream's time base.
+  const int64_t first = spans_.Samples() > 0 ? spans_.PacketAt(0) : 0;
+  const IndexedPacket& indexed = packets.packets[static_cast<size_t>(first)];
+  const int64_t time = indexed.pts != AV_NOPTS_VALUE ? indexed.pts : indexed.dts;
+  if (spans_.Samples() > 0 && time != AV_NOPTS_VALUE) {
+    const int64_t skipped = av_rescale_q(-spans_.First(first), AVRational{1, rate_}, stream_.time_base);
+    start_time_ = static_cast<double>(time + skipped) * av_q2d(stream_.time_base);
+  } else if (stream_.start_time != AV_NOPTS_VALUE) {
+    start_time_ = static_cast<double>(stream_.start_time) * av_q2d(stream_.time_base);
+  }
   sample_bytes_ = int64_t{type_->layout.width} * channels_;
-  converter_.emplace(*type_, channels_, "MediaSource: cannot convert the audio of '" + path + "'");
+  converter_.emplace(*type_, channels_, "MediaSource: cannot convert the audio of '" + file.Path() + "'");
   kept_.emplace(2 * std::max<int64_t>(rate_, 1 << 16), sample_bytes_);
 }
 
-void MediaAudio::Measure(const std::string& path, int stream, const IndexedStream& packets) {
-  const AVStream& av_stream = decoding_.Packets().Stream();
-  std::vector<int64_t> counts = CountsFromDurations(packets, av_stream.codecpar->sample_rate);
-  if (counts.empty()) counts = CountByReading(path, stream, packets);
+AudioDecoding& MediaAudio::Decoding() {
+  if (!decoding_) decoding_.emplace(file_, packets_);
+  return *decoding_;
+}
 
-  // The ends are measured on a decode of their own, leaving ours at the first packet.
-  AudioDecoding measuring(path, stream, packets);
-  const AudioHead head = MeasureHead(measuring);
-  if (head.rate <= 0 || head.channels <= 0)
-    throw MediaError("MediaSource: the audio of '" + path + "' has no sample rate or no channels");
-  rate_ = head.rate;
-  channels_ = head.channels;
-  type_ = &SampleFormatOfAv(head.format, head.bits);
+AudioEnds MediaAudio::Measure(IndexedStream& packets) {
+  AudioDecoding& decoding = Decoding();
+  std::vector<int64_t> counts = CountsFromIndex(packets, stream_.codecpar->sample_rate);
+  if (counts.empty()) {
+    counts = CountByDecoding(decoding);
+    decoding.Restart(0);
+  }
+  const AudioHead head = MeasureHead(decoding);
   bad_.insert(head.bad.begin(), head.bad.end());
+  AudioEnds ends{head.rate, head.channels, head.format, head.bits, 0, 0};
   if (head.first_packet < 0) {  // nothing in the stream decodes
-    spans_ = AudioSpans(std::vector<int64_t>(counts.size()), 0, 0);
-    return;
+    for (IndexedPacket& packet : packets.packets) packet.samples = 0;
+    return ends;
   }
   std::copy(head.counts.begin(), head.counts.end(), counts.begin());
-  const int64_t lead = head.lead;
+  ends.lead = head.lead;
 
+  rate_ = head.rate;  // for the pre-roll, counted in samples
   const int64_t last = static_cast<int64_t>(counts.size()) - 1;
   const int64_t tail_first = std::max<int64_t>(last + 1 - kTailPackets, 0);
-  int64_t start = PrerollStart(AudioSpans(counts, lead, 0), tail_first);
+  int64_t start = PrerollStart(AudioSpans(counts, ends.lead, 0), tail_first);
   // Ogg works out the end's trimming from the pages before the last: a decode begun on the last page
   // would not drop it.
-  const int64_t last_group = decoding_.Packets().GroupStart(last);
-  if (start >= last_group && last_group > 0) start = decoding_.Packets().GroupStart(last_group - 1);
-  const AudioTail tail = MeasureTail(measuring, tail_first, start);
+  const int64_t last_group = decoding.Packets().GroupStart(last);
+  if (start >= last_group && last_group > 0) start = decoding.Packets().GroupStart(last_group - 1);
+  const AudioTail tail = MeasureTail(decoding, tail_first, start);
   std::copy(tail.counts.begin(), tail.counts.end(), counts.begin() + tail_first);
   bad_.insert(tail.bad.begin(), tail.bad.end());
-  spans_ = AudioSpans(counts, lead, tail.discard);
-
-  // ffmpeg moves the first frame's timestamp on by the samples it skips, in the stream's time base.
-  const int64_t first = spans_.Samples() > 0 ? spans_.PacketAt(0) : head.first_packet;
-  const IndexedPacket& indexed = decoding_.Packets().Indexed(first);
-  const int64_t time = indexed.pts != AV_NOPTS_VALUE ? indexed.pts : indexed.dts;
-  if (time != AV_NOPTS_VALUE) {
-    const int64_t skipped = av_rescale_q(-spans_.First(first), AVRational{1, rate_}, av_stream.time_base);
-    start_time_ = static_cast<double>(time + skipped) * av_q2d(av_stream.time_base);
-  } else if (av_stream.start_time != AV_NOPTS_VALUE) {
-    start_time_ = static_cast<double>(av_stream.start_time) * av_q2d(av_stream.time_base);
-  }
+  ends.tail = tail.discard;
+  for (size_t i = 0; i < counts.size(); ++i) packets.packets[i].samples = counts[i];
+  return ends;
 }
 
 void MediaAudio::Describe(VideoInfo& vi) const {
@@ -89,7 +107,7 @@ int64_t MediaAudio::WarmFrom(int64_t start) const {
   // From the first packet on, a new decoder is the straight decode itself.
   if (start == 0) return 0;
   const int64_t preroll = int64_t{codec_.preroll_ms} * rate_ / 1000;
-  const int64_t count = decoding_.Packets().Count();
+  const int64_t count = static_cast<int64_t>(packets_.packets.size());
   int64_t warm = start;
   while (warm < count && (warm - start < codec_.preroll_packets || spans_.First(warm) - spans_.First(start) < preroll))
     ++warm;
@@ -114,7 +132,8 @@ void MediaAudio::Read(uint8_t* out, int64_t first, int64_t count) {
 
 bool MediaAudio::DecodeUntil(int64_t sample) {
   const int64_t packet = spans_.PacketAt(sample);
-  const int64_t next = decoding_.Upcoming();
+  AudioDecoding& decoding = Decoding();
+  const int64_t next = decoding.Upcoming();
   // Going on costs what it skips; a seek costs the pre-roll. Within a second, go on.
   const int64_t reach = std::max<int64_t>(int64_t{codec_.preroll_ms} * rate_ / 1000, rate_);
   // The last packet gets its last frames only when the decoder is drained: until then it is still open.
@@ -122,7 +141,7 @@ bool MediaAudio::DecodeUntil(int64_t sample) {
   const bool goes_on = next >= 0 && (next <= packet || open) && packet >= warm_from_ &&
                        spans_.First(packet) - spans_.First(next) <= reach;
   if (!goes_on) {
-    warm_from_ = WarmFrom(decoding_.Restart(PrerollStart(spans_, packet)));
+    warm_from_ = WarmFrom(decoding.Restart(PrerollStart(spans_, packet)));
     placing_ = -1;
     kept_->Clear();
   }
@@ -132,7 +151,7 @@ bool MediaAudio::DecodeUntil(int64_t sample) {
 }
 
 bool MediaAudio::DecodeNext() {
-  const DecodeStep step = decoding_.Step([&](int64_t packet, const AVFrame& frame) { Place(packet, frame); });
+  const DecodeStep step = Decoding().Step([&](int64_t packet, const AVFrame& frame) { Place(packet, frame); });
   if (step.packet < 0) {
     FinishPacket();
     return false;
@@ -144,7 +163,7 @@ bool MediaAudio::DecodeNext() {
   }
   if (!step.decoded && step.packet >= warm_from_) bad_.insert(step.packet);
   // Only the last packet gets more frames, when the decoder is drained at the end of the stream.
-  if (step.packet + 1 < decoding_.Packets().Count()) FinishPacket();
+  if (step.packet + 1 < static_cast<int64_t>(packets_.packets.size())) FinishPacket();
   return true;
 }
 

@@ -13,6 +13,8 @@ namespace frameserve {
 namespace {
 
 constexpr int kIoBufferBytes = 32768;  // what FFmpeg's own file protocol reads at a time
+// Read errors in a row after which the demuxer is taken to have nothing more to give.
+constexpr int kErrorsInARow = 64;
 
 // Why a file that is not a regular file cannot be read as media: reading a FIFO or a device would wait
 // or never end.
@@ -46,6 +48,26 @@ MediaFile::MediaFile(const std::string& path) : path_(path) {
     close(fd_);
     throw refuse("empty file");
   }
+  Open(true);
+}
+
+MediaFile::MediaFile(const MediaFile& file, int fd) : path_(file.path_), fd_(fd), status_(file.status_) {
+  // A container that may find streams only as it reads (MPEG-TS, MPEG-PS) numbers them as it meets
+  // them: read as the first was read, so that the numbers agree.
+  Open((file.Format().ctx_flags & AVFMTCTX_NOHEADER) != 0);
+  if (format_->nb_streams < file.format_->nb_streams) {
+    Close();
+    throw MediaError("MediaSource: cannot read the streams of '" + path_ + "': the file changed while open");
+  }
+}
+
+std::unique_ptr<MediaFile> MediaFile::Again(const MediaFile& file) {
+  const int fd = fcntl(file.fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) throw MediaError("MediaSource: cannot open '" + file.path_ + "' again: " + std::strerror(errno));
+  return std::unique_ptr<MediaFile>(new MediaFile(file, fd));
+}
+
+void MediaFile::Open(bool probe) {
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
   io_ = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, this, Read, nullptr, Seek) : nullptr;
   AVFormatContext* format = avformat_alloc_context();
@@ -60,22 +82,35 @@ MediaFile::MediaFile(const std::string& path) : path_(path) {
   format->pb = io_;
   format->flags |= AVFMT_FLAG_CUSTOM_IO;
   // The name still tells libavformat the format where the bytes leave a choice (raw streams).
-  const int opened = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  const int opened = avformat_open_input(&format, path_.c_str(), nullptr, nullptr);
   if (opened < 0) {
     Close();  // avformat_open_input freed the context itself
     // What ffmpeg says of such a file ("Invalid data found when processing input"), in plain words.
-    throw refuse(opened == AVERROR_INVALIDDATA ? "not a media file, or a damaged one" : AvErrorText(opened));
+    throw MediaError("MediaSource: cannot open '" + path_ + "': " +
+                     (opened == AVERROR_INVALIDDATA ? "not a media file, or a damaged one" : AvErrorText(opened)));
   }
   format_.reset(format);
+  if (!probe) return;
   // Start times, rates and the codecs' parameters are settled only once a few packets have been read.
   const int found = avformat_find_stream_info(format, nullptr);
   if (found < 0) {
     Close();
-    throw MediaError("MediaSource: cannot read the streams of '" + path + "': " + AvErrorText(found));
+    throw MediaError("MediaSource: cannot read the streams of '" + path_ + "': " + AvErrorText(found));
   }
 }
 
 MediaFile::~MediaFile() { Close(); }
+
+bool MediaFile::NextPacket(AVPacket* packet, int64_t* unreadable) {
+  for (int errors = 0; errors < kErrorsInARow; ++errors) {
+    av_packet_unref(packet);
+    const int read = av_read_frame(format_.get(), packet);
+    if (read >= 0) return true;
+    if (read == AVERROR_EOF || avio_feof(format_->pb)) return false;
+    if (unreadable) ++*unreadable;
+  }
+  return false;
+}
 
 void MediaFile::Close() {
   format_.reset();  // before the I/O context it reads through

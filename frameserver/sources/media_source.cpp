@@ -58,7 +58,11 @@ int ChooseTrack(const PacketIndex& index, AVMediaType type, std::optional<int> w
 class MediaSource final : public IClip {
  public:
   MediaSource(const std::string& path, const MediaOptions& options, const MediaSettings& settings)
-      : path_(path), file_(path), index_(IndexMedia(file_, settings.index)) {
+      : path_(path), file_(path) {
+    const IndexCache cache(file_, settings.index);
+    std::optional<PacketIndex> cached = cache.Read();
+    index_ = cached ? std::move(*cached) : MakeIndex(file_, settings.index);
+    bool learnt = !cached;
     const int video_track = ChooseTrack(index_, AVMEDIA_TYPE_VIDEO, options.video_track, path);
     const int audio_track = ChooseTrack(index_, AVMEDIA_TYPE_AUDIO, options.audio_track, path);
     if (video_track < 0 && audio_track < 0) throw MediaError("MediaSource: '" + path + "' has no video or audio track");
@@ -72,9 +76,11 @@ class MediaSource final : public IClip {
       video_->Describe(vi_);
       video_->Describe(properties_);
     }
-    properties_.damaged_packets = index_.damaged_packets;
+    properties_.damaged_packets = index_.DamagedPackets(video_track, audio_track);
     if (audio_track >= 0) {
-      audio_.emplace(path, audio_track, *index_.Find(audio_track));
+      IndexedStream& stream = *index_.Find(audio_track);
+      learnt = learnt || !stream.ends;  // measured now, kept for the next open
+      audio_.emplace(file_, stream);
       audio_->Describe(vi_);
       if (video_) {
         properties_.audio_offset = audio_->StartTime() - facts_of(video_track).start;
@@ -89,6 +95,7 @@ class MediaSource final : public IClip {
                              vi_.audio_samples_per_second;
       vi_.num_frames = static_cast<int>(std::clamp<int64_t>(frames, 1, INT32_MAX));
     }
+    if (learnt) cache.Write(index_);
   }
 
   const ClipProperties& Properties() const { return properties_; }
@@ -111,7 +118,7 @@ class MediaSource final : public IClip {
  private:
   std::string path_;
   MediaFile file_;    // the video's demuxer
-  PacketIndex index_;
+  PacketIndex index_;  // the packets MediaVideo and MediaAudio decode
   std::optional<MediaVideo> video_;
   std::optional<MediaAudio> audio_;
   int64_t audio_shift_ = 0;  // clip sample of the stream's first sample

@@ -58,7 +58,7 @@ FieldOrder PictureFieldOrder(const AVFrame& picture, FieldOrder container) {
 
 MediaVideo::MediaVideo(MediaFile& file, const IndexedStream& packets, int pixel_type, const StreamFacts& facts,
                        std::optional<Rate> rate, int64_t cache_bytes)
-    : path_(file.Path()), seeker_(file.Format(), packets, file.Path(), cache_bytes), facts_(facts) {
+    : path_(file.Path()), seeker_(file, packets, cache_bytes), facts_(facts) {
   if (seeker_.Count() == 0) throw MediaError("MediaSource: the video of '" + path_ + "' holds no picture");
   const AVFrame& first = seeker_.Picture(0);
   ReadPictureFacts(file.Format(), *file.Format().streams[packets.stream], first);

@@ -1,17 +1,16 @@
 #include "frameserver/sources/packet_index.h"
 
 #include <cstring>
+#include <memory>
 
 #include "frameserver/av/av_handles.h"
 #include "frameserver/sources/media_file.h"
+#include "frameserver/sources/packet_parsers.h"
 
 namespace frameserve {
 namespace {
 
 bool Indexed(AVMediaType type) { return type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO; }
-
-// Errors in a row after which the demuxer is taken to have nothing more to give.
-constexpr int kErrorsInARow = 64;
 
 // The MP4 demuxer knows every sample's place, size, decode time and composition offset from the moov
 // box once the file is open, and computes each packet's times from them, never from the samples'
@@ -31,44 +30,32 @@ bool TablesHoldEveryPacket(const AVFormatContext& input) {
   return any;
 }
 
-}  // namespace
-
-const IndexedStream* PacketIndex::Find(int stream) const {
-  for (const IndexedStream& s : streams)
-    if (s.stream == stream) return &s;
-  return nullptr;
-}
-
-PacketIndex ScanPackets(AVFormatContext& input, const IndexProgressFunction& progress) {
+// hollow: the file hands the demuxer zeros for the packets' bytes, so no parser reads them.
+PacketIndex Pass(MediaFile& file, bool hollow, const IndexProgressFunction& progress) {
+  AVFormatContext& input = file.Format();
   PacketIndex index;
   std::vector<int> slot(input.nb_streams, -1);  // stream index -> position in index.streams
+  std::vector<std::unique_ptr<PacketParser>> parsers;
   for (unsigned i = 0; i < input.nb_streams; ++i) {
     const AVStream& stream = *input.streams[i];
     if (!Indexed(stream.codecpar->codec_type)) continue;
     slot[i] = static_cast<int>(index.streams.size());
-    index.streams.push_back({static_cast<int>(i), stream.codecpar->codec_type, stream.time_base, {}});
+    index.streams.push_back({static_cast<int>(i), stream.codecpar->codec_type, stream.time_base, {}, {}});
+    parsers.push_back(hollow ? nullptr : PacketParser::For(stream));
   }
   const AvPtr<AVPacket> packet = NewPacket();
-  const int64_t total = input.pb ? avio_size(input.pb) : -1;
-  for (int errors = 0; errors < kErrorsInARow;) {
-    const int read = av_read_frame(&input, packet.get());
-    if (read == AVERROR_EOF || (read < 0 && input.pb && avio_feof(input.pb))) break;
-    if (read < 0) {
-      ++errors;
-      ++index.damaged_packets;
-      continue;
-    }
-    errors = 0;
+  const int64_t total = avio_size(input.pb);
+  while (file.NextPacket(packet.get(), &index.failed_reads)) {
     const auto stream = static_cast<unsigned>(packet->stream_index);
     // A stream the demuxer finds only now (MPEG-TS, MPEG-PS) was not there to choose at open.
     if (stream < slot.size() && slot[stream] >= 0) {
       const bool damaged = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
-      index.damaged_packets += damaged;
-      index.streams[static_cast<size_t>(slot[stream])].packets.push_back(
-          {packet->pts, packet->dts, packet->pos, packet->duration, (packet->flags & AV_PKT_FLAG_KEY) != 0, damaged});
+      const auto s = static_cast<size_t>(slot[stream]);
+      IndexedPacket& indexed = index.streams[s].packets.emplace_back(IndexedPacket{
+          packet->pts, packet->dts, packet->pos, packet->duration, -1, (packet->flags & AV_PKT_FLAG_KEY) != 0, damaged});
+      if (parsers[s]) parsers[s]->Read(*packet, indexed);
     }
     if (progress && total > 0 && packet->pos >= 0) progress(packet->pos, total);
-    av_packet_unref(packet.get());
   }
   return index;
 }
@@ -85,12 +72,34 @@ void TakeKeysFromTables(const AVFormatContext& input, PacketIndex& index) {
   }
 }
 
+}  // namespace
+
+const IndexedStream* PacketIndex::Find(int stream) const {
+  for (const IndexedStream& s : streams)
+    if (s.stream == stream) return &s;
+  return nullptr;
+}
+
+IndexedStream* PacketIndex::Find(int stream) {
+  return const_cast<IndexedStream*>(static_cast<const PacketIndex&>(*this).Find(stream));
+}
+
+int64_t PacketIndex::DamagedPackets(int video, int audio) const {
+  int64_t damaged = failed_reads;
+  for (const int served : {video, audio})
+    if (const IndexedStream* stream = served >= 0 ? Find(served) : nullptr)
+      for (const IndexedPacket& p : stream->packets) damaged += p.damaged;
+  return damaged;
+}
+
+PacketIndex ScanPackets(MediaFile& file, const IndexProgressFunction& progress) { return Pass(file, false, progress); }
+
 PacketIndex IndexPackets(MediaFile& file, const IndexProgressFunction& progress) {
-  if (!TablesHoldEveryPacket(file.Format())) return ScanPackets(file.Format(), progress);
+  if (!TablesHoldEveryPacket(file.Format())) return ScanPackets(file, progress);
   file.SetHollow(true);
   PacketIndex index;
   try {
-    index = ScanPackets(file.Format());
+    index = Pass(file, true, {});
   } catch (...) {
     file.SetHollow(false);
     throw;

@@ -15,7 +15,7 @@ TEST(FrameSeeker, StepsBackAfterTheFirstAreServedFromThePicturesKept) {
   // One keyframe at picture 0 and B-frames: every picture from 0 to 69 is decoded to reach 69.
   frameserve::MediaFile file(test_support::MediaPath("long_gop.mp4"));
   const frameserve::PacketIndex index = frameserve::IndexPackets(file);
-  FrameSeeker seeker(file.Format(), index.streams[0], file.Path(), int64_t{64} << 20);
+  FrameSeeker seeker(file, index.streams[0], int64_t{64} << 20);
   ASSERT_EQ(seeker.Count(), 80);
   seeker.Picture(69);
   const int64_t to_reach = seeker.Decoded();
@@ -30,7 +30,7 @@ TEST(FrameSeeker, StepsBackAfterTheFirstAreServedFromThePicturesKept) {
   EXPECT_LE(seeker.Decoded() - before_jump, 21 + 4);  // 0..20, and the few the decoder holds back
 
   // With no room to keep pictures, every step back is a decode from the keyframe.
-  FrameSeeker forgetful(file.Format(), index.streams[0], file.Path(), 0);
+  FrameSeeker forgetful(file, index.streams[0], 0);
   forgetful.Picture(69);
   const int64_t first = forgetful.Decoded();
   forgetful.Picture(68);

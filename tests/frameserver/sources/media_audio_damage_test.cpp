@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "frameserver/sources/media_audio.h"
-#include "frameserver/sources/media_input.h"
+#include "frameserver/sources/media_file.h"
 #include "frameserver/sources/packet_index.h"
 #include "tests/frameserver/sources/media_files.h"
 #include "tests/frameserver/sources/sources_fixture.h"
@@ -17,12 +17,16 @@ using test_support::CommandOutput;
 using test_support::MediaPath;
 
 // The file's first audio stream, as MediaSource opens it.
-frameserve::MediaAudio OpenAudio(const std::string& path) {
-  const frameserve::PacketIndex index = frameserve::ScanPackets(*frameserve::OpenMediaInput(path));
-  const auto audio = std::find_if(index.streams.begin(), index.streams.end(),
-                                  [](const frameserve::IndexedStream& s) { return s.type == AVMEDIA_TYPE_AUDIO; });
-  return frameserve::MediaAudio(path, audio->stream, *audio);
-}
+struct OpenAudio {
+  explicit OpenAudio(const std::string& path) : file(path), index(frameserve::IndexPackets(file)) {}
+  frameserve::IndexedStream& Stream() {
+    return *std::find_if(index.streams.begin(), index.streams.end(),
+                         [](const frameserve::IndexedStream& s) { return s.type == AVMEDIA_TYPE_AUDIO; });
+  }
+  frameserve::MediaFile file;
+  frameserve::PacketIndex index;
+  frameserve::MediaAudio audio{file, Stream()};
+};
 
 std::vector<uint8_t> ReadAll(frameserve::MediaAudio& audio, size_t sample_bytes) {
   std::vector<uint8_t> samples(static_cast<size_t>(audio.Samples()) * sample_bytes);
@@ -51,7 +55,8 @@ TEST_F(MediaAudioDamage, ServesWhatFfmpegDecodesOfADamagedFile) {
     SCOPED_TRACE(c.file);
     const std::string path = MediaPath(c.file);
     const std::vector<uint8_t> reference = FfmpegDecode(path, c.encoder);
-    frameserve::MediaAudio audio = OpenAudio(path);
+    OpenAudio opened(path);
+    frameserve::MediaAudio& audio = opened.audio;
     ASSERT_EQ(static_cast<size_t>(audio.Samples()) * c.sample_bytes, reference.size());
     EXPECT_TRUE(ReadAll(audio, c.sample_bytes) == reference);
     EXPECT_EQ(audio.BadPackets(), c.bad_packets);
@@ -70,7 +75,8 @@ TEST_F(MediaAudioDamage, ServesWhatFfmpegDecodesOfADamagedFile) {
 TEST_F(MediaAudioDamage, ABadPacketInTheMiddleIsSilenceInItsPlace) {
   const std::string path = MediaPath("bad_packets.mp4");
   const std::vector<uint8_t> reference = FfmpegDecode(path, "pcm_f32le");
-  frameserve::MediaAudio audio = OpenAudio(path);
+  OpenAudio opened(path);
+  frameserve::MediaAudio& audio = opened.audio;
   constexpr int64_t kFrame = 1024, kBytes = 8;  // AAC, stereo float
   ASSERT_EQ(audio.Samples() * kBytes, static_cast<int64_t>(reference.size()) + 2 * kFrame * kBytes);
   EXPECT_EQ(audio.BadPackets(), 0);  // not met yet: they lie in the middle

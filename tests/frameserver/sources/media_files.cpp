@@ -144,7 +144,7 @@ constexpr Recipe kRecipes[] = {
     {"corpus_dv.dv", "-f lavfi -i testsrc2=size=720x576:rate=25:duration=0.6 -pix_fmt yuv420p -c:v dvvideo -f dv"},
     {"corpus_mjpeg.avi", CORPUS(25) " -c:v mjpeg -pix_fmt yuvj420p -c:a pcm_s16le"},
     {"corpus_y4m.y4m", "-f lavfi -i testsrc2=size=96x64:rate=25:duration=2 -pix_fmt yuv420p"},
-    // The faststart MP4 that cut_faststart.mp4 is cut from, and noisy.ts is corpus_h264.ts with noise (see Make).
+    // The faststart MP4 that cut_faststart.mp4 is cut from, and noisy.ts is corpus_h264.ts with noise (see MakeDamaged).
     {"corpus_faststart.mp4", CORPUS(25) " -c:v libx264 -g 12 -bf 2 -pix_fmt yuv420p -c:a aac -movflags +faststart"},
     // 33x17: chroma of 17x9, its last column and row of their own.
     {"odd33x17.mkv", "-f lavfi -i testsrc=size=33x17:rate=25:duration=0.4 -pix_fmt yuv420p -c:v ffv1"},
@@ -182,7 +182,21 @@ void Write(const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
 
 // Damaged copies of whole files, as downloads, recordings and broadcasts end up; false for another name.
 bool MakeDamaged(const std::filesystem::path& dir, const std::string& name) {
-  if (name == "truncated_faststart.mp4") {  // a download stopped part way: its index says more than it holds
+  if (name == "truncated.mp4") {  // cut short before its index, which ffmpeg writes at the end
+    std::vector<uint8_t> mp4 = ReadFile(MediaPath("clip.mp4"));
+    mp4.resize(mp4.size() / 2);
+    Write(dir / name, mp4);
+  } else if (name == "cut_faststart.mp4") {  // its index at the front, 40% of its samples gone
+    std::vector<uint8_t> mp4 = ReadFile(MediaPath("corpus_faststart.mp4"));
+    mp4.resize(mp4.size() * 6 / 10);
+    Write(dir / name, mp4);
+  } else if (name == "noisy.ts") {  // 4 KiB of noise in the middle, the same on every run
+    std::vector<uint8_t> ts = ReadFile(MediaPath("corpus_h264.ts"));
+    uint32_t noise = 12345;
+    for (size_t i = ts.size() / 2; i < ts.size() / 2 + 4096 && i < ts.size(); ++i)
+      ts[i] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
+    Write(dir / name, ts);
+  } else if (name == "truncated_faststart.mp4") {  // a download stopped part way: its index says more than it holds
     std::vector<uint8_t> mp4 = ReadFile(MediaPath("faststart.mp4"));
     mp4.resize(mp4.size() * 6 / 10);
     Write(dir / name, mp4);
@@ -217,26 +231,6 @@ bool MakeDamaged(const std::filesystem::path& dir, const std::string& name) {
 void Make(const std::filesystem::path& dir, const std::string& name) {
   if (name == "notes.txt") {
     std::ofstream(dir / name) << "no media here\n";
-    return;
-  }
-  if (name == "truncated.mp4") {  // cut short before its index, which ffmpeg writes at the end
-    const std::vector<uint8_t> mp4 = ReadFile(MediaPath("clip.mp4"));
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() / 2));
-    return;
-  }
-  if (name == "cut_faststart.mp4") {  // its index at the front, 40% of its samples gone
-    const std::vector<uint8_t> mp4 = ReadFile(MediaPath("corpus_faststart.mp4"));
-    std::ofstream(dir / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(mp4.data()), static_cast<std::streamsize>(mp4.size() * 6 / 10));
-    return;
-  }
-  if (name == "noisy.ts") {  // 4 KiB of noise in the middle, the same on every run
-    std::vector<uint8_t> ts = ReadFile(MediaPath("corpus_h264.ts"));
-    uint32_t noise = 12345;
-    for (size_t i = ts.size() / 2; i < ts.size() / 2 + 4096 && i < ts.size(); ++i)
-      ts[i] = static_cast<uint8_t>((noise = noise * 1103515245 + 12345) >> 16);
-    std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(ts.data()), static_cast<std::streamsize>(ts.size()));
     return;
   }
   if (MakeDamaged(dir, name)) return;

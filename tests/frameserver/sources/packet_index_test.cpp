@@ -1,11 +1,17 @@
 // The packet index read from MP4's own tables, without the samples' bytes, is the index a pass over
 // the whole file gives: every packet's times, place, duration and damage. Its keyframes are the file's
 // sync samples; a pass whose parser reads the pictures may find more (an I-frame the muxer did not
-// mark), never fewer.
+// mark), never fewer. What an open learns of an audio stream by decoding it is kept with the index, so
+// that the next open, from the cache, serves the same samples without decoding anything to measure.
 #include "frameserver/sources/packet_index.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "frameserver/sources/index_format.h"
+#include "frameserver/sources/media_audio.h"
 #include "frameserver/sources/media_file.h"
 #include "tests/frameserver/sources/media_files.h"
 
@@ -20,8 +26,8 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
     const std::string path = test_support::MediaPath(name);
     frameserve::MediaFile tables(path), whole(path);
     const PacketIndex from_tables = frameserve::IndexPackets(tables);
-    const PacketIndex from_pass = frameserve::ScanPackets(whole.Format());
-    EXPECT_EQ(from_tables.damaged_packets, from_pass.damaged_packets);
+    const PacketIndex from_pass = frameserve::ScanPackets(whole);
+    EXPECT_EQ(from_tables.failed_reads, from_pass.failed_reads);
     ASSERT_EQ(from_tables.streams.size(), from_pass.streams.size());
     for (size_t s = 0; s < from_pass.streams.size(); ++s) {
       const std::vector<IndexedPacket>& a = from_tables.streams[s].packets;
@@ -39,6 +45,68 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
       // x264 leaves its last I-frame out of the sync samples; no other keyframe may go missing.
       EXPECT_GE(keys, pass_keys - 1) << "stream " << s;
     }
+  }
+}
+
+// info's damaged_packets: the failed reads, which name no stream, and the damaged packets of the tracks
+// served; another track's damage is not the clip's.
+TEST(PacketIndex, DamageCountsTheServedTracksAndTheFailedReads) {
+  PacketIndex index;
+  index.failed_reads = 2;
+  const auto stream = [](int number, AVMediaType type, int damaged) {
+    frameserve::IndexedStream s{number, type, {1, 1000}, std::vector<IndexedPacket>(10), {}};
+    for (int i = 0; i < damaged; ++i) s.packets[static_cast<size_t>(3 * i)].damaged = true;
+    return s;
+  };
+  index.streams = {stream(0, AVMEDIA_TYPE_VIDEO, 1), stream(1, AVMEDIA_TYPE_AUDIO, 3), stream(2, AVMEDIA_TYPE_AUDIO, 2)};
+  EXPECT_EQ(index.DamagedPackets(0, 1), 2 + 1 + 3);
+  EXPECT_EQ(index.DamagedPackets(0, 2), 2 + 1 + 2);
+  EXPECT_EQ(index.DamagedPackets(-1, 2), 2 + 2);
+  EXPECT_EQ(index.DamagedPackets(0, -1), 2 + 1);
+  // Kept with the index, so an open from the cache reports the same.
+  const std::optional<PacketIndex> kept = frameserve::DecodeIndex(frameserve::EncodeIndex(index));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->DamagedPackets(0, 1), 2 + 1 + 3);
+}
+
+frameserve::IndexedStream& AudioStream(PacketIndex& index) {
+  return *std::find_if(index.streams.begin(), index.streams.end(),
+                       [](const frameserve::IndexedStream& s) { return s.type == AVMEDIA_TYPE_AUDIO; });
+}
+
+// Every sample of the stream, in the clip's sample type (at most 8 bytes a sample).
+std::vector<uint8_t> AllSamples(frameserve::MediaAudio& audio) {
+  VideoInfo vi;
+  audio.Describe(vi);
+  std::vector<uint8_t> samples(static_cast<size_t>(audio.Samples() * vi.nchannels * 8));
+  audio.Read(samples.data(), 0, audio.Samples());
+  return samples;
+}
+
+TEST(PacketIndex, AnAudioStreamsEndsAndCountsAreKeptForTheNextOpen) {
+  // Millisecond time bases (counted by the parser in the pass), edit lists, pre-skip, a packet that
+  // makes no sample, and counts from the packets' durations.
+  for (const char* name : {"audio_vorbis.mkv", "start_opus.mkv", "start_mp3.mkv", "audio_aac.ts", "start_cut.mp4",
+                           "audio_flac24.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string path = test_support::MediaPath(name);
+    frameserve::MediaFile file(path);
+    PacketIndex index = frameserve::IndexPackets(file);
+    frameserve::IndexedStream& stream = AudioStream(index);
+    ASSERT_FALSE(stream.ends);
+    frameserve::MediaAudio first(file, stream);
+    ASSERT_TRUE(stream.ends);
+    for (const IndexedPacket& p : stream.packets) ASSERT_GE(p.samples, 0);
+
+    std::optional<PacketIndex> kept = frameserve::DecodeIndex(frameserve::EncodeIndex(index));
+    ASSERT_TRUE(kept);
+    frameserve::IndexedStream& kept_stream = AudioStream(*kept);
+    ASSERT_TRUE(kept_stream.ends);
+    frameserve::MediaFile again(path);
+    frameserve::MediaAudio second(again, kept_stream);
+    EXPECT_EQ(second.Samples(), first.Samples());
+    EXPECT_EQ(second.StartTime(), first.StartTime());
+    EXPECT_TRUE(AllSamples(second) == AllSamples(first));
   }
 }
 
