@@ -112,13 +112,13 @@ printf '  %-44s %8s %8s %8s\n' \
   "ffmpeg, the video decoded into nothing (the floor)" "$(m "${fw[@]}")" "$(m "${fc[@]}")" "$(m "${fm[@]}")"
 printf '  %-44s %8s\n' "frameserve info, not cached (index and open)" "$(m "${iw[@]}")"
 echo "medians of the per-run ratios"
-printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.25 at 1080p, 1.05 at 4K)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
+printf '  %-44s %8s %8s\n' "waveform, peer / ours (1.3 at 1080p, 1.1 at 4K)" "$(m "${rw[@]}")" "$(m "${rc[@]}")" \
   "bare decode, ffmpeg / frameserve" "$(m "${rdw[@]}")" "$(m "${rdc[@]}")" \
   "frameserve, SoundTrace / bare decode" "$(m "${row[@]}")" "$(m "${roc[@]}")" \
   "ffmpeg, showwaves / bare decode" "$(m "${rpw[@]}")" "$(m "${rpc[@]}")" \
   "frameserve SoundTrace / the floor" "$(m "${rof[@]}")" "" \
   "ffmpeg showwaves / the floor" "$(m "${rpf[@]}")" "" \
-  "peak memory, ours / peer (target <= 1.0)" "$(m "${rm[@]}")" ""
+  "peak memory, ours / peer (target <= 0.9 at 4K)" "$(m "${rm[@]}")" ""
 
 if [[ ${MKV:-0} == 1 ]]; then
   declare -a kow kpw kom kpm krm
