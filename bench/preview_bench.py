@@ -5,12 +5,15 @@
 - steps back: to a frame never shown (a seek in a long-GOP file), and to frames shown a moment before;
 - play: a minute of playback, the frames the page shows against the frames the sound's clock has
   played, sampled twice a second, and where each picture's time went (the tool's Server-Timing, the
-  transfer, the page's decoding).
+  transfer, the page's decoding) and the processor time per picture shown of the tool and of each of
+  the browser's processes.
 
 usage: /usr/bin/python3 bench/preview_bench.py [BUILD_DIR]   (default: build; STEPS=100, PLAY_SECONDS=60)
-The clip is made once with the ffmpeg command in BUILD_DIR/bench-media/."""
+STEPS=0 measures playback alone; BUSY_CORES=1 keeps one core busy with a loop of the shell while it
+plays. The clip is made once with the ffmpeg command in BUILD_DIR/bench-media/."""
 
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -31,6 +34,7 @@ media = os.path.join(build, "bench-media")
 clip = os.path.join(media, "preview-clip.mp4")
 steps = int(os.environ.get("STEPS", 100))
 play_seconds = int(os.environ.get("PLAY_SECONDS", 60))
+busy_cores = int(os.environ.get("BUSY_CORES", 0))
 script = f'MediaSource("{clip}")\nSoundTrace()\n'
 
 
@@ -171,43 +175,90 @@ return times;
 """
 
 
-def measure_play(driver, address):
+def descendants(pid):
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            parents[int(entry)] = int(open(f"/proc/{entry}/stat").read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError):
+            pass
+    found = [pid]
+    for p in found:
+        found += [child for child, parent in parents.items() if parent == p]
+    return found
+
+
+def processor_seconds(pids):
+    """User and system time of each process still running, by what it is: the tool, or the browser's
+    process type (renderer, gpu-process, utility; main for the browser's own)."""
+    times = {}
+    for pid in pids:
+        try:
+            fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+            command = open(f"/proc/{pid}/cmdline").read().replace("\0", " ")
+        except OSError:
+            continue
+        kind = re.search(r"--type=(\S+)", command)
+        what = "tool" if "frameserve" in command.split(" ")[0] else kind[1] if kind else "main"
+        times[pid] = (what, (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK"))
+    return times
+
+
+def measure_play(driver, address, server):
     open_page(driver, address, 0)
     driver.execute_script(PROFILE)
-    ActionChains(driver).send_keys("p").perform()
-    WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.preview.playedFrame() > 0"))
-    samples = []
-    start = time.monotonic()
-    while time.monotonic() - start < play_seconds:
-        samples.append(driver.execute_script(
-            "return [window.preview.playedFrame(), window.preview.shownFrame(), window.bench.shown]"))
-        time.sleep(0.5)
+    pids = [server.pid] + descendants(driver.service.process.pid)
+    spinners = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(busy_cores)]
+    try:
+        ActionChains(driver).send_keys("p").perform()
+        WebDriverWait(driver, 30).until(lambda d: d.execute_script("return window.preview.playedFrame() > 0"))
+        before = processor_seconds(pids)
+        samples = []
+        start = time.monotonic()
+        while time.monotonic() - start < play_seconds:
+            samples.append(driver.execute_script(
+                "return [window.preview.playedFrame(), window.preview.shownFrame(), window.bench.shown]"))
+            time.sleep(0.5)
+        spent = {}
+        for pid, (what, seconds) in processor_seconds(pids).items():
+            spent[what] = spent.get(what, 0) + seconds - before.get(pid, (what, 0))[1]
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
     late, dropped = driver.execute_script("return [window.preview.lateSound(), window.preview.droppedPictures()]")
     ActionChains(driver).send_keys("p").perform()
-    return samples, late, dropped, driver.execute_script(COLLECT)
+    return samples, late, dropped, driver.execute_script(COLLECT), spent
+
+
+def measure_all_steps(driver, address, y4m):
+    report_steps("next frame, 10 steps a second", measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0.1), y4m)
+    report_steps("next frame, each as soon as the last is shown",
+                 measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0), y4m)
+    report_steps("a second on, 10 steps a second", measure_steps(driver, address, Keys.PAGE_DOWN, 25, 0.1, 0), y4m)
+    report_steps("a frame back after each second on (nothing read ahead)",
+                 measure_alternating(driver, address), y4m)
+    report_steps("a frame back, to frames shown a moment before, 10 steps a second",
+                 measure_back(driver, address), y4m)
 
 
 def main():
     make_clip()
-    y4m = y4m_ms_per_frame()
+    y4m = y4m_ms_per_frame() if steps else None
     server = subprocess.Popen([frameserve, "preview", "-e", script], stdout=subprocess.PIPE)
     driver = None
     try:
         address = server.stdout.readline().decode().strip()
         driver = browser()
-        print(f"Y4M render per frame, ms: {y4m:.1f}; one frame at 25 fps: 40 ms; load average {os.getloadavg()[0]:.1f}")
-        report_steps("next frame, 10 steps a second", measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0.1), y4m)
-        report_steps("next frame, each as soon as the last is shown",
-                     measure_steps(driver, address, Keys.ARROW_RIGHT, 1, 0), y4m)
-        report_steps("a second on, 10 steps a second", measure_steps(driver, address, Keys.PAGE_DOWN, 25, 0.1, 0), y4m)
-        report_steps("a frame back after each second on (nothing read ahead)",
-                     measure_alternating(driver, address), y4m)
-        report_steps("a frame back, to frames shown a moment before, 10 steps a second",
-                     measure_back(driver, address), y4m)
-        samples, late, dropped, times = measure_play(driver, address)
+        print(f"load average {os.getloadavg()[0]:.1f}")
+        if steps:
+            print(f"Y4M render per frame, ms: {y4m:.1f}; one frame at 25 fps: 40 ms")
+            measure_all_steps(driver, address, y4m)
+        samples, late, dropped, times, spent = measure_play(driver, address, server)
         (played0, shown0, count0), (played1, shown1, count1) = samples[0], samples[-1]
         lags = [p - s for p, s, _ in samples]
-        print(f"play {len(samples) / 2:.0f} s: {played1 - played0} frames played by the sound's clock, "
+        print(f"play {len(samples) / 2:.0f} s{f' beside {busy_cores} busy core(s)' if busy_cores else ''}: "
+              f"{played1 - played0} frames played by the sound's clock, "
               f"{count1 - count0} pictures shown ({(count1 - count0) / max(1, played1 - played0):.3f} of them); "
               f"lag of the picture behind the sound, frames: median {statistics.median(lags)}, "
               f"first {lags[0]}, last {lags[-1]}, max {max(lags)}; sound pieces that came late: {late}; "
@@ -215,6 +266,9 @@ def main():
         print("per picture in playback, ms median (90th percentile): " + ", ".join(
             f"{what} {statistics.median(t):.1f} ({statistics.quantiles(t, n=10)[-1]:.1f})"
             for what, t in times.items() if len(t) > 1) + f"; pictures asked: {len(times['tool'])}")
+        print("processor time per picture shown, ms: " + ", ".join(
+            f"{what} {seconds * 1000 / max(1, count1 - count0):.1f}" for what, seconds in sorted(spent.items())) +
+            f"; cores used: {sum(spent.values()) / (len(samples) / 2):.2f}")
         print(f"load average at the end: {os.getloadavg()[0]:.1f}")
     finally:
         if driver:

@@ -26,9 +26,16 @@ void CopyPlanes(std::span<const PlaneView> planes, const std::vector<PlaneSize>&
 // Exact for files; quick where the picture is made lossy anyway (a preview's JPEG) and time counts.
 enum class Precision { kExact, kQuick };
 
-// A scaler from the clip's planes to format, reading YUV by the clip's matrix and range; YUV it makes
-// keeps them, RGB gets the full 0-255. width and height: the size made, 0 for the clip's own.
-AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours,
-                            Precision precision = Precision::kExact, int width = 0, int height = 0);
+// A picture's format and size, as a scaler reads or makes it.
+struct PictureShape {
+  AVPixelFormat format;
+  int width;
+  int height;
+};
+// A scaler from pictures of one shape to another, reading YUV by the clip's matrix and range; YUV it
+// makes keeps them, RGB gets the full 0-255.
+AvPtr<SwsContext> NewScaler(PictureShape from, PictureShape to, const ClipProperties& colours, Precision precision);
+// The exact one from the clip's planes to format, at the clip's size.
+AvPtr<SwsContext> NewScaler(const VideoInfo& vi, AVPixelFormat format, const ClipProperties& colours);
 
 }  // namespace frameserve

@@ -27,6 +27,11 @@ class RgbConverter {
   FramePlanes planes_;
   std::vector<PlaneSize> sizes_;
   AvPtr<AVFrame> source_;  // the clip's planes, chroma padded as the scaler reads them
+  // A quick picture of YUV smaller than the clip is scaled as 4:2:0 first and then converted at its
+  // own size: swscale has SIMD code for both steps, but scales into packed RGB in plain C, which took
+  // three to five times as long at 1080p. Null otherwise.
+  AvPtr<SwsContext> shrinker_;
+  AvPtr<AVFrame> shrunk_;
   AvPtr<AVFrame> rgb_;
   AvPtr<SwsContext> scaler_;
 };

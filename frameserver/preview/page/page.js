@@ -112,11 +112,10 @@
     if (!res.ok) throw new Error(await res.text());
     return { frame: Number(res.headers.get('X-Frame')), format: as, blob: await res.blob() };
   }
-  // Nothing in a picture needs colour management or alpha: skipping both spares the decoder a pass.
-  const decode = async (image) => ({
-    frame: image.frame, format: image.format,
-    bitmap: await createImageBitmap(image.blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' }),
-  });
+  // Decoded off the main thread, with the default options: the JPEG carries no colour profile and the
+  // PNG says sRGB, as the canvas is, so they change no pixel, and they are the cheap ones: in headless
+  // Chromium a 1420x858 JPEG took 16-38 ms, and 29-86 ms with no colour space conversion asked for.
+  const decode = async (image) => ({ frame: image.frame, format: image.format, bitmap: await createImageBitmap(image.blob) });
   const fetchPicture = async (n, as) => {
     const image = await fetchImage(n, as);
     return image && decode(image);
@@ -365,12 +364,15 @@
   // ---- playback: the picture follows the sound's clock ----
   // Pictures are asked ahead of the clock by the time they take to come, two at a time so the tool
   // renders one while the browser decodes the other; each is shown when the clock reaches it, and one
-  // the clock has passed is dropped, never shown late.
+  // the clock has passed is dropped, never shown late. No further ahead than a short cushion: asked as
+  // fast as the tool answers, pictures ran seconds ahead of the clock, hundreds of decoded bitmaps
+  // waiting in the page while the tool worked flat out for frames not due for seconds.
   const player = { on: false, run: 0, from: 0, startTime: 0, sources: [], late: 0, dropped: 0,
                    asking: 0, next: 0, ready: new Map(), latency: 0.1, spread: 0.05 };
   const kLead = 0.3;   // seconds from P to the first sound: time to fetch the first of it
   const kAhead = 2;    // seconds of sound kept scheduled
   const kInFlight = 2;
+  const kCushion = 0.2;  // seconds asked ahead beyond the time pictures take, for a moment's stall
 
   // Seconds of the clip played since playback began, by the clock of what is heard.
   function playedSeconds() {
@@ -448,7 +450,9 @@
   // A request's turn ends when its reply is in: the next one is asked while this one decodes.
   function askAhead(run) {
     while (player.asking < kInFlight) {
-      const n = Math.max(player.next, playedFrame() + Math.ceil((player.latency + 2 * player.spread) * fps()));
+      const inTime = playedFrame() + Math.ceil((player.latency + 2 * player.spread) * fps());
+      if (player.next > inTime + Math.ceil(kCushion * fps())) return;  // asked again on a later frame
+      const n = Math.max(player.next, inTime);
       if (n > lastFrame()) return;
       player.next = n + 1;
       player.asking++;
@@ -560,6 +564,7 @@
     playedFrame: () => (player.on ? playedFrame() : null),
     lateSound: () => player.late,
     droppedPictures: () => player.dropped,  // came after their time, or were overtaken before drawn
+    waitingPictures: () => player.ready.size,  // decoded, waiting for the clock to reach them
     peakStrip: () => strip.shown,  // the window the strip shows: its frame, first frame, count and columns
   };
 

@@ -415,21 +415,28 @@ class ScriptGivenAsText(BrowserCase):
 
     def test_2_playback_draws_frames_and_keeps_the_sounds_clock(self):
         """The share of frames drawn is a benchmark's (bench/preview_bench.py); here only what holds on a
-        busy machine: pictures are drawn, never ahead of the sound, and the sound's clock runs."""
+        busy machine: pictures are drawn, never ahead of the sound, not asked far ahead of it, and the
+        sound's clock runs."""
         self.open_page("#f=0")
         self.wait_shown(0)
         self.driver.execute_script("""
             window.drawn = 0;
             new MutationObserver(() => window.drawn++)
-              .observe(document.getElementById('picture'), { attributeFilter: ['data-frame'] });""")
+              .observe(document.getElementById('picture'), { attributeFilter: ['data-frame'] });
+            window.mostWaiting = 0;
+            setInterval(() => {
+              window.mostWaiting = Math.max(window.mostWaiting, window.preview.waitingPictures());
+            }, 50);""")
         self.press("p")
         self.wait_for(lambda: self.driver.execute_script("return window.preview.playedFrame() >= 250"),
                       "ten seconds of the sound's clock")
-        drawn, played, shown = self.driver.execute_script(
-            "return [window.drawn, window.preview.playedFrame(), window.preview.shownFrame()]")
+        drawn, played, shown, waiting = self.driver.execute_script(
+            "return [window.drawn, window.preview.playedFrame(), window.preview.shownFrame(), window.mostWaiting]")
         self.press("p")
         self.assertGreaterEqual(drawn, 10, "pictures drawn in ten seconds of playback")
         self.assertLessEqual(shown, played, "a picture is never shown before its time")
+        # Asked as fast as the tool answers, hundreds of decoded 1080p bitmaps would wait for their time.
+        self.assertLessEqual(waiting, 50, "pictures decoded ahead of the clock: at most two seconds of them")
         self.assertEqual(self.driver.execute_script("return window.preview.lateSound()"), 0)
 
     def test_3_the_page_says_when_the_preview_has_stopped(self):
