@@ -72,6 +72,21 @@ void TakeKeysFromTables(const AVFormatContext& input, PacketIndex& index) {
   }
 }
 
+// Whether the pass met each stream's packets as the tables list them. A demuxer that runs a codec's
+// parser over a stream's packets (MP3 or AC-3 in MP4, for one) joins and drops the zeros it is handed
+// in their place, and then only the bytes themselves tell the packets.
+bool PacketsAreTheTables(const AVFormatContext& input, const PacketIndex& index) {
+  for (const IndexedStream& stream : index.streams) {
+    AVStream* av = input.streams[stream.stream];
+    if (avformat_index_get_entries_count(av) != static_cast<int>(stream.packets.size())) return false;
+    for (size_t i = 0; i < stream.packets.size(); ++i) {
+      const AVIndexEntry* entry = avformat_index_get_entry(av, static_cast<int>(i));
+      if (!entry || entry->timestamp != stream.packets[i].dts) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const IndexedStream* PacketIndex::Find(int stream) const {
@@ -105,6 +120,7 @@ PacketIndex IndexPackets(MediaFile& file, const IndexProgressFunction& progress)
     throw;
   }
   file.SetHollow(false);
+  if (!PacketsAreTheTables(file.Format(), index)) return ScanPackets(*MediaFile::Again(file), progress);
   TakeKeysFromTables(file.Format(), index);
   return index;
 }

@@ -44,6 +44,7 @@ const AudioCase kCases[] = {
     {"audio_vorbis.ogg", "pcm_f32le", kSampleFloat},
     {"audio_vorbis.mkv", "pcm_f32le", kSampleFloat},
     {"audio_mp3.mp3", "pcm_f32le", kSampleFloat},
+    {"audio_mp3.mp4", "pcm_f32le", kSampleFloat},
     // The fixed-point decoder's rounding carries its error on from sample to sample.
     {"audio_mp2.ts", "pcm_s16le", kSampleInt16, kSixteenBitStep},
     {"audio_ac3.mkv", "pcm_f32le", kSampleFloat, 0, "-cons_noisegen 1"},

@@ -98,6 +98,9 @@ constexpr Recipe kRecipes[] = {
     {"audio_vorbis.ogg", CHIRPS(44100) " -c:a libvorbis"},
     {"audio_vorbis.mkv", CHIRPS(48000) " -ac 1 -c:a libvorbis"},
     {"audio_mp3.mp3", CHIRPS(44100) " -c:a libmp3lame"},
+    // Beside a picture in MP4, MP3's packets go through the demuxer's own parser, which needs their bytes.
+    {"audio_mp3.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100)
+                      " -c:v libx264 -pix_fmt yuv420p -c:a libmp3lame -shortest"},
     {"audio_mp2.ts", CHIRPS(48000) " -c:a mp2 -f mpegts"},
     {"audio_ac3.mkv", CHIRPS_51 " -c:a ac3"},
     {"audio_flac.flac", CHIRPS(44100) " -c:a flac -sample_fmt s16"},
