@@ -52,9 +52,9 @@ MediaFile::MediaFile(const std::string& path) : path_(path) {
 }
 
 MediaFile::MediaFile(const MediaFile& file, int fd) : path_(file.path_), fd_(fd), status_(file.status_) {
-  // A container that may find streams only as it reads (MPEG-TS, MPEG-PS) numbers them as it meets
+  // A container that may find streams only as it reads (MPEG-TS, MPEG-PS, FLV) numbers them as it meets
   // them: read as the first was read, so that the numbers agree.
-  Open((file.Format().ctx_flags & AVFMTCTX_NOHEADER) != 0);
+  Open(file.streams_found_by_reading_);
   if (format_->nb_streams < file.format_->nb_streams) {
     Close();
     throw MediaError("MediaSource: cannot read the streams of '" + path_ + "': the file changed while open");
@@ -90,6 +90,8 @@ void MediaFile::Open(bool probe) {
                      (opened == AVERROR_INVALIDDATA ? "not a media file, or a damaged one" : AvErrorText(opened)));
   }
   format_.reset(format);
+  // Asked now: FLV stops saying so once it has met the streams its header announced.
+  streams_found_by_reading_ = (format->ctx_flags & AVFMTCTX_NOHEADER) != 0;
   if (!probe) return;
   // Start times, rates and the codecs' parameters are settled only once a few packets have been read.
   const int found = avformat_find_stream_info(format, nullptr);

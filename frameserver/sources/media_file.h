@@ -55,6 +55,7 @@ class MediaFile {
   struct stat status_ = {};
   int64_t position_ = 0;
   bool hollow_ = false;
+  bool streams_found_by_reading_ = false;  // the container has streams its header does not list
   AVIOContext* io_ = nullptr;
   AvPtr<AVFormatContext> format_;
 };

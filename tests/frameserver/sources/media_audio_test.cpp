@@ -185,7 +185,8 @@ TEST_P(MediaAudioStart, FirstSampleIsWhereFfmpegPlacesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MediaAudioStart,
                          ::testing::Values(StartCase{"start_opus.mkv"}, StartCase{"start_vorbis.mkv"},
-                                           StartCase{"start_mp3.mkv"}, StartCase{"start_aac.mp4"},
+                                           StartCase{"start_mp3.mkv"}, StartCase{"start_mp3.flv"},
+                                           StartCase{"start_aac.mp4"},
                                            StartCase{"start_cut.mp4"},
                                            StartCase{"start_ac3.ts", "-cons_noisegen 1"}),
                          [](const auto& info) {

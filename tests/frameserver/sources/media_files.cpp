@@ -116,6 +116,8 @@ constexpr Recipe kRecipes[] = {
     {"start_opus.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v ffv1 -c:a libopus -shortest"},
     {"start_vorbis.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libvorbis -shortest"},
     {"start_mp3.mkv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v ffv1 -c:a libmp3lame -shortest"},
+    // FLV lists no streams in its header: they are found by reading, the sound here first.
+    {"start_mp3.flv", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(44100) " -c:v flv1 -c:a libmp3lame -shortest"},
     {"start_aac.mp4", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v libx264 -pix_fmt yuv420p -c:a aac -shortest"},
     {"start_ac3.ts", "-f lavfi -i testsrc=size=64x48:rate=25:duration=2 " CHIRPS(48000) " -c:v mpeg2video -c:a ac3 -shortest -f mpegts"},
     // Cut without decoding: edit lists start both tracks inside them, packets before marked to be dropped.
