@@ -133,6 +133,7 @@ constexpr Recipe kRecipes[] = {
     {"corpus_h264.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
     {"corpus_h264.mp4", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
     {"corpus_h264.ts", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
+    {"corpus_h264.flv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -pix_fmt yuv420p -c:a aac"},
     {"corpus_h264_open_gop.mkv", CORPUS(25) " -c:v libx264 -bf 3 -g 12 -x264-params open-gop=1 -pix_fmt yuv420p -c:a aac"},
     {"corpus_h264_mbaff.ts", CORPUS(50) " " INTERLACE " -c:v libx264 -flags +ildct+ilme -x264-params tff=1 -bf 2 -g 12 "
                              "-pix_fmt yuv420p -c:a aac"},

@@ -23,14 +23,15 @@ struct CorpusFile {
 };
 
 const CorpusFile kCorpus[] = {
-    {"corpus_h264.mkv", "yuv420p"},         {"corpus_h264.mp4", "yuv420p"},
-    {"corpus_h264.ts", "yuv420p"},          {"corpus_h264_open_gop.mkv", "yuv420p"},
-    {"corpus_h264_mbaff.ts", "yuv420p"},    {"corpus_hevc.mov", "yuv420p"},
-    {"corpus_hevc.mkv", "yuv420p"},         {"corpus_hevc.ts", "yuv420p"},
-    {"corpus_mpeg2.ts", "yuv420p"},         {"corpus_mpeg2_interlaced.mpg", "yuv420p"},
-    {"corpus_vp9.webm", "yuv420p"},         {"corpus_av1.mkv", "yuv420p"},
-    {"corpus_av1.mp4", "yuv420p"},          {"corpus_prores.mov", "yuv420p"},  // 10-bit 4:2:2, converted
-    {"corpus_dv.dv", "yuv420p"},            {"corpus_mjpeg.avi", "yuvj420p"},
+    {"corpus_h264.mkv", "yuv420p"},          {"corpus_h264.mp4", "yuv420p"},
+    {"corpus_h264.ts", "yuv420p"},           {"corpus_h264.flv", "yuv420p"},
+    {"corpus_h264_open_gop.mkv", "yuv420p"}, {"corpus_h264_mbaff.ts", "yuv420p"},
+    {"corpus_hevc.mov", "yuv420p"},          {"corpus_hevc.mkv", "yuv420p"},
+    {"corpus_hevc.ts", "yuv420p"},           {"corpus_mpeg2.ts", "yuv420p"},
+    {"corpus_mpeg2_interlaced.mpg", "yuv420p"}, {"corpus_vp9.webm", "yuv420p"},
+    {"corpus_av1.mkv", "yuv420p"},           {"corpus_av1.mp4", "yuv420p"},
+    {"corpus_prores.mov", "yuv420p"},  // 10-bit 4:2:2, converted
+    {"corpus_dv.dv", "yuv420p"},             {"corpus_mjpeg.avi", "yuvj420p"},
     {"corpus_y4m.y4m", "yuv420p"},
 };
 
