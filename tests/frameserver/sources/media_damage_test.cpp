@@ -119,13 +119,7 @@ TEST_F(MediaDamage, WhatIsNoMediaFileIsRefusedWithItsReason) {
       {empty, "empty file"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    try {
-      CallClip("MediaSource", {{"", c.path.c_str()}});
-      ADD_FAILURE() << "no error";
-    } catch (const frameserve::MediaError& error) {
-      EXPECT_EQ(error.what(), "MediaSource: cannot open '" + c.path + "': " + c.cause);
-    }
+    EXPECT_EQ(MediaSourceRefusal(c.path), "MediaSource: cannot open '" + c.path + "': " + c.cause);
   }
 }
 

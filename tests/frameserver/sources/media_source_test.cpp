@@ -163,13 +163,7 @@ TEST_F(MediaSourceTest, ErrorsNameThePathAndTheCause) {
       {truncated, "MediaSource: cannot open '" + truncated + "': not a media file, or a damaged one"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    try {
-      CallClip("MediaSource", {{"", c.path.c_str()}});
-      ADD_FAILURE() << "no error";
-    } catch (const frameserve::MediaError& error) {
-      EXPECT_EQ(error.what(), c.error);
-    }
+    EXPECT_EQ(MediaSourceRefusal(c.path), c.error);
   }
   const std::string clip = MediaPath("clip.y4m");
   EXPECT_SCRIPT_ERROR(CallClip("MediaSource", {{"", clip.c_str()}, {"pixel_type", "NV12"}}),

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "frameserver/env/errors.h"
@@ -26,6 +27,16 @@ class SourcesTest : public ::testing::Test {
     EXPECT_TRUE(value.IsClip()) << name << " made no clip";
     if (value.IsClip()) made_.insert_or_assign(value.AsClip().get(), value.ToHostClip());
     return value.AsClip();
+  }
+
+  // The one line MediaSource refuses path with, or "no error" when it opens it.
+  std::string MediaSourceRefusal(const std::string& path) {
+    try {
+      CallClip("MediaSource", {{"", path.c_str()}});
+    } catch (const frameserve::MediaError& error) {
+      return error.what();
+    }
+    return "no error";
   }
 
   // The properties a clip that CallClip made came with.
