@@ -551,8 +551,10 @@
     requestPicture(true);
     requestPeaks();
   });
-  window.addEventListener('hashchange', () => {
-    const n = /^#f=(\d+)$/.exec(location.hash);
+  // The address gone to, not location's: the page's own gathered address update may have landed
+  // between the change and this event, putting the frame it moves from back into location.
+  window.addEventListener('hashchange', (e) => {
+    const n = /^#f=(\d+)$/.exec(new URL(e.newURL).hash);
     if (n && Number(n[1]) !== frame) setFrame(Number(n[1]));
   });
 

@@ -243,6 +243,16 @@ class PreviewPage(BrowserCase):
         self.driver.refresh()
         self.wait_shown(18)
 
+    def test_5b_a_frame_given_in_the_address_is_shown_though_the_page_rewrote_it(self):
+        self.open_page("#f=20")
+        self.wait_shown(20)
+        # The page writes its frame into the address a moment after each move. When that write lands
+        # between the viewer's change of address and its hashchange event, the address holds the old
+        # frame again by the time the event comes: the frame the viewer went to must still be shown.
+        self.driver.execute_script("location.hash = '#f=33'; history.replaceState(null, '', '#f=20');")
+        self.wait_shown(33)
+        self.wait_for(lambda: self.driver.current_url.endswith("#f=33"), "the address to keep the frame")
+
     def test_6_broken_script_shows_its_error_and_a_mended_one_recovers(self):
         self.open_page("#f=12")
         self.wait_shown(12)
