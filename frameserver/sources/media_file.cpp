@@ -122,6 +122,15 @@ void MediaFile::Close() {
   fd_ = -1;
 }
 
+void MediaFile::SetHollow(bool hollow) {
+  hollow_ = hollow;
+  // Hollow, packets are read straight into their own buffers rather than through the I/O buffer: the
+  // zeros are written once, not written and then copied.
+  io_->direct = hollow;
+  // Zeros still buffered are not the file's: whatever comes next is read from the file itself.
+  if (!hollow) avio_flush(io_);
+}
+
 int MediaFile::Read(void* self, uint8_t* buffer, int size) {
   auto& file = *static_cast<MediaFile*>(self);
   const int64_t left = file.status_.st_size - file.position_;

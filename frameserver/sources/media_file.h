@@ -40,7 +40,7 @@ class MediaFile {
   // While hollow, reads hand the demuxer zeros in place of the file's bytes: for a pass that wants the
   // packets' times and places from a container whose tables hold them all already (MP4), so that the
   // pass costs no reading of the file.
-  void SetHollow(bool hollow) { hollow_ = hollow; }
+  void SetHollow(bool hollow);
 
  private:
   MediaFile(const MediaFile& file, int fd);

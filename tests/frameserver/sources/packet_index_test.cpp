@@ -48,6 +48,25 @@ TEST(PacketIndex, Mp4TablesGiveWhatAPassOverTheFileGives) {
   }
 }
 
+// The pass over the tables hands the demuxer zeros for the samples. None of them may be read as the
+// file's afterwards, when decoding seeks back among the packets the pass went over last.
+TEST(PacketIndex, AfterThePassOverTheTablesTheFileGivesItsOwnBytes) {
+  const std::string path = test_support::MediaPath("many_keys.mp4");
+  frameserve::MediaFile indexed(path), fresh(path);
+  const PacketIndex index = frameserve::IndexPackets(indexed);
+  const std::vector<IndexedPacket>& video = index.streams[0].packets;
+  const auto last_key = std::find_if(video.rbegin(), video.rend(), [](const IndexedPacket& p) { return p.key; });
+  ASSERT_NE(last_key, video.rend());
+  const auto key_packet = [&](frameserve::MediaFile& file) {
+    EXPECT_GE(av_seek_frame(&file.Format(), index.streams[0].stream, last_key->dts, AVSEEK_FLAG_BACKWARD), 0);
+    const auto packet = frameserve::NewPacket();
+    EXPECT_TRUE(file.NextPacket(packet.get()));
+    EXPECT_EQ(packet->pos, last_key->pos);
+    return std::vector<uint8_t>(packet->data, packet->data + packet->size);
+  };
+  EXPECT_EQ(key_packet(indexed), key_packet(fresh));
+}
+
 // info's damaged_packets: the failed reads, which name no stream, and the damaged packets of the tracks
 // served; another track's damage is not the clip's.
 TEST(PacketIndex, DamageCountsTheServedTracksAndTheFailedReads) {
