@@ -66,7 +66,8 @@ SoundTrace::SoundTrace(PClip child, int frames_arg, int top_arg, int height_arg,
   // Only a window whose samples and bytes both fit 32-bit counts can be fetched and plotted.
   const int64_t exact_samples = CheckedFrameSpan(vi, window_frames);
   const int64_t sample_bytes = int64_t{channel_bytes} * std::max(vi.nchannels, 0);
-  if (exact_samples < 0 || vi.nchannels < 0 || exact_samples * sample_bytes > INT32_MAX)
+  // Divided, not multiplied: a channel count near 2^31 times a full 32-bit window passes int64.
+  if (exact_samples < 0 || vi.nchannels < 0 || (sample_bytes > 0 && exact_samples > INT32_MAX / sample_bytes))
     env->ThrowError("%s : audio window of %d frames is too large", kName, window_frames);
   window_samples = FrameSpanSamples(vi, window_frames);
   window_buffer = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(window_samples * sample_bytes));

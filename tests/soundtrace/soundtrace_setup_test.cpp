@@ -93,12 +93,15 @@ TEST_F(SoundTraceSetup, RefusesClipsWithoutAUsableWindow) {
   unknown_type.sample_type = 3;
   VideoInfo huge_samples = WithAudio(Video(32, 32, kPixelTypeYV12, 10, 1, 10000), 48000);  // 50000 s
   VideoInfo huge_bytes = WithAudio(Video(32, 32, kPixelTypeYV12, 10, 1, 1000), 48000, 8, kSampleFloat);
+  // One second of the largest rate over the largest channel count: the byte count passes 2^63.
+  VideoInfo huge_channels = WithAudio(Video(32, 32, kPixelTypeYV12, 10, 5, 1), INT32_MAX, INT32_MAX, kSampleFloat);
   VideoInfo negative_rate = WithAudio(Video(32, 32, kPixelTypeYV12), -48000);
   const Case cases[] = {
       {"frame rate 0", WithAudio(Video(32, 32, kPixelTypeYV12, 10, 0, 1), 48000), "SoundTrace : clip has a frame rate of 0"},
       {"sample type 3", unknown_type, "SoundTrace : unsupported audio sample type 3"},
       {"window past 2^31 samples", huge_samples, "SoundTrace : audio window of 5 frames is too large"},
       {"window past 2^31 bytes", huge_bytes, "SoundTrace : audio window of 5 frames is too large"},
+      {"window past 2^63 bytes", huge_channels, "SoundTrace : audio window of 5 frames is too large"},
       {"negative sample rate", negative_rate, "SoundTrace : audio window of 5 frames is too large"},
   };
   for (const Case& c : cases) {
